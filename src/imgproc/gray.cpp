@@ -1,0 +1,178 @@
+// Grey conversion of camera frames: BT.601 luma in 16-bit fixed point for
+// RGB/BGR, the stored luma byte for 4:2:0 and packed 4:2:2, a copy for grey.
+#include <algorithm>
+#include <cstring>
+
+#include "internal.h"
+
+namespace {
+
+constexpr unsigned kWeightR = 19595, kWeightG = 38469, kWeightB = 7472;
+
+inline unsigned char luma(unsigned r, unsigned g, unsigned b) {
+  // The weights sum to 65536; the fraction is dropped, not rounded.
+  return static_cast<unsigned char>((r * kWeightR + g * kWeightG + b * kWeightB) >> 16);
+}
+
+// One row of interleaved colour: a pixel starts every `channels` bytes while
+// it starts before rowBytes; r, g, b are the components' offsets in a pixel.
+void weighted_row(const unsigned char* src, unsigned char* dst, int rowBytes,
+                  int channels, int r, int g, int b) {
+  for (int p = 0, x = 0; p < rowBytes; p += channels, ++x)
+    dst[x] = luma(src[p + r], src[p + g], src[p + b]);
+}
+
+void weighted_plane(const unsigned char* src, unsigned char* dst, int srcStep,
+                    int height, int channels, int dstStep, int r, int g,
+                    int b) {
+  // Three bytes are read at every pixel; fewer channels cannot be walked.
+  if (!src || !dst || channels < 3) return;
+  for (int i = 0; i < height; ++i)
+    weighted_row(src + int64_t(i) * srcStep, dst + int64_t(i) * dstStep,
+                 srcStep, channels, r, g, b);
+}
+
+// Packed 4:2:2: rows of 2 * width bytes, luma at byte 2x + lumaOffset.
+void luma422_plane(const unsigned char* src, unsigned char* dst, int height,
+                   int width, int dstStep, int lumaOffset) {
+  if (!src || !dst) return;
+  for (int i = 0; i < height; ++i) {
+    const unsigned char* s = src + int64_t(i) * 2 * width + lumaOffset;
+    unsigned char* d = dst + int64_t(i) * dstStep;
+    for (int x = 0; x < width; ++x) d[x] = s[2 * x];
+  }
+}
+
+void copy_block(const unsigned char* src, unsigned char* dst, int64_t bytes) {
+  if (src && dst && bytes > 0) std::memcpy(dst, src, size_t(bytes));
+}
+
+}  // namespace
+
+extern "C" {
+
+QM_API unsigned char rgbToGray(unsigned char R, unsigned char G,
+                               unsigned char B) {
+  return luma(R, G, B);
+}
+
+QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData,
+                        int srcWidthStep, int srcHeight, int srcChannels,
+                        int dstWidthStep) {
+  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
+                 dstWidthStep, 0, 1, 2);
+}
+
+QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData,
+                        int srcWidthStep, int srcHeight, int srcChannels,
+                        int dstWidthStep) {
+  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
+                 dstWidthStep, 2, 1, 0);
+}
+
+QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData,
+                         int srcWidthStep, int srcHeight) {
+  copy_block(srcData, dstData, int64_t(srcWidthStep) * srcHeight);
+}
+
+QM_API void cvYuvToGray_UYVY(const unsigned char* srcData,
+                             unsigned char* dstData, int srcHeight,
+                             int srcWidth, int dstWidthStep) {
+  luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 1);
+}
+
+QM_API void cvYuvToGray_YUYV(const unsigned char* srcData,
+                             unsigned char* dstData, int srcHeight,
+                             int srcWidth, int dstWidthStep) {
+  luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 0);
+}
+
+QM_API void cvYuvToGray_420(const unsigned char* srcData,
+                            unsigned char* dstData, int srcWidth,
+                            int srcHeight) {
+  copy_block(srcData, dstData, int64_t(srcWidth) * srcHeight);
+}
+
+QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData,
+                                              int srcWidth, int srcHeight,
+                                              int srcChannel,
+                                              QM_IMAGE_TYPE code) {
+  const int64_t srcStep = int64_t(srcWidth) * srcChannel;
+  if (!srcData || srcStep > qm::kMaxBytes ||
+      srcStep * srcHeight > qm::kMaxBytes)
+    return nullptr;
+  IplImageQM* grey = cvCreateImageQM(srcWidth, srcHeight, 1, code);
+  if (!grey) return nullptr;
+  unsigned char* dst = grey->imageData;
+  const int64_t plane = int64_t(srcWidth) * srcHeight;
+
+  switch (code) {
+    case QM_CV_RGB2GRAY:
+      cvRgbToGray(srcData, dst, int(srcStep), srcHeight, srcChannel, grey->widthStep);
+      break;
+    case QM_CV_BGR2GRAY:
+      cvBgrToGray(srcData, dst, int(srcStep), srcHeight, srcChannel, grey->widthStep);
+      break;
+    case QM_CV_GRAY2GRAY:
+      // A grey frame that claims several channels fills the grey image only.
+      copy_block(srcData, dst, std::min(srcStep * srcHeight, plane));
+      break;
+    case QM_CV_YUV2GRAY_420:
+      copy_block(srcData, dst, plane);
+      break;
+    case QM_CV_YUV2GRAY_UYVY:
+      cvYuvToGray_UYVY(srcData, dst, srcHeight, srcWidth, grey->widthStep);
+      break;
+    case QM_CV_YUV2GRAY_YUY2:
+      cvYuvToGray_YUYV(srcData, dst, srcHeight, srcWidth, grey->widthStep);
+      break;
+    default:
+      break;  // no layout: the grey image stays zero
+  }
+  return grey;
+}
+
+QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst,
+                       QM_IMAGE_TYPE code) {
+  if (!qm::rows_fit(src) || !dst || !dst->imageData || dst->imageSize < 0)
+    return;
+  const int W = src->width, H = src->height, S = src->widthStep;
+  const int N = src->nChannels, D = dst->widthStep;
+  const unsigned char* in = src->imageData;
+  unsigned char* out = dst->imageData;
+
+  switch (code) {
+    case QM_CV_RGB2GRAY:
+    case QM_CV_BGR2GRAY: {
+      if (N < 3 || S <= 0) return;
+      const int64_t columns = (int64_t(S) + N - 1) / N;
+      if (!qm::plane_fits(H, S, (columns - 1) * N + 3, src->imageSize) ||
+          !qm::plane_fits(H, D, columns, dst->imageSize))
+        return;
+      if (code == QM_CV_RGB2GRAY)
+        cvRgbToGray(in, out, S, H, N, D);
+      else
+        cvBgrToGray(in, out, S, H, N, D);
+      return;
+    }
+    case QM_CV_GRAY2GRAY:
+      copy_block(in, out, std::min<int64_t>(int64_t(S) * H, dst->imageSize));
+      return;
+    case QM_CV_YUV2GRAY_420:
+      copy_block(in, out,
+                 std::min({int64_t(W) * H, int64_t(src->imageSize),
+                           int64_t(dst->imageSize)}));
+      return;
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      if (!qm::plane_fits(H, 2 * int64_t(W), 2 * int64_t(W), src->imageSize) ||
+          !qm::plane_fits(H, D, W, dst->imageSize))
+        return;
+      luma422_plane(in, out, H, W, D, code == QM_CV_YUV2GRAY_UYVY ? 1 : 0);
+      return;
+    default:
+      return;  // no layout: dst is left as it was
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,56 @@
+// Checks shared by the toolkit's operations: whether a record can be walked
+// and whether a byte count fits the 32-bit sizes the interface speaks.
+#ifndef QM_IMGPROC_INTERNAL_H_
+#define QM_IMGPROC_INTERNAL_H_
+
+#include <cstdint>
+
+#include "qm_imgproc.h"
+
+namespace qm {
+
+constexpr int64_t kMaxBytes = INT32_MAX;
+
+inline bool fits_int32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
+// so that a caller can tell when it would not fit.
+inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
+  switch (code) {
+    case QM_CV_GRAY2GRAY:
+      return w * h;
+    case QM_CV_YUV2GRAY_420:
+      return w * h * 3 / 2;
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      return w * h * 2;
+    default:
+      return w * h * 3 + (w % 4) * h;
+  }
+}
+
+// True when rows of rowBytes bytes, step bytes apart, fit in size bytes.
+inline bool plane_fits(int64_t rows, int64_t step, int64_t rowBytes,
+                       int64_t size) {
+  if (rows <= 0 || rowBytes <= 0) return true;
+  return step >= 0 && (rows - 1) * step + rowBytes <= size;
+}
+
+// True when img is present, has a buffer and non-negative sizes, and the
+// bytes [0, rowBytes) of each of its height rows lie inside imageData.
+inline bool rows_fit(const IplImageQM* img, int64_t rowBytes) {
+  if (!img || !img->imageData || img->height < 0 || img->width < 0 ||
+      img->nChannels < 0 || img->widthStep < 0 || img->imageSize < 0 ||
+      rowBytes < 0)
+    return false;
+  return plane_fits(img->height, img->widthStep, rowBytes, img->imageSize);
+}
+
+// The usual case: height rows of widthStep bytes.
+inline bool rows_fit(const IplImageQM* img) {
+  return img && rows_fit(img, img->widthStep);
+}
+
+}  // namespace qm
+
+#endif  // QM_IMGPROC_INTERNAL_H_
