@@ -200,7 +200,8 @@ QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst,
  * every second chroma row. */
 QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
                          int srcHeight, int srcWidth);
-/* Packed 4:2:2: every second row, four-byte groups 0, 2, 4, ... of it. */
+/* Packed 4:2:2: every second row, four-byte groups 0, 2, 4, ... of it; never
+ * more bytes than the frame holds (a frame one pixel wide). */
 QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
                          int srcHeight, int srcWidth);
 

@@ -70,13 +70,11 @@ QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
       // pixel from the next row; past the frame's end, the group's first
       // pixel stands in for it.
       const int64_t second = at + 4 <= frameBytes ? at + 2 : at;
-      const unsigned char g0 = dataSrc[at], g1 = dataSrc[at + 1];
-      const unsigned char g2 = dataSrc[second], g3 = dataSrc[second + 1];
-      dataDst[n] = g0;
-      dataDst[n + 1] = g1;
-      dataDst[n + 2] = g2;
-      dataDst[n + 3] = g3;
-      n += 4;
+      const unsigned char group[4] = {dataSrc[at], dataSrc[at + 1], dataSrc[second],
+                                      dataSrc[second + 1]};
+      // A frame one pixel wide has rows of half a group: the output never
+      // grows past the frame's own length.
+      for (int k = 0; k < 4 && n < frameBytes; ++k) dataDst[n++] = group[k];
     }
   }
 }
