@@ -1,16 +1,12 @@
 // The road of one camera frame: compare gate, working image, detection, send
 // gate, output. Read top to bottom in frame_road().
 #include "../imgproc/internal.h"
+#include "gate.h"
 #include "internal.h"
 
 namespace {
 
-// now - since >= wait, exactly, for any three 64-bit values.
-bool waited(int64_t now, int64_t since, int64_t wait) {
-  int64_t elapsed;
-  if (__builtin_sub_overflow(now, since, &elapsed)) return now > since;
-  return elapsed >= wait;
-}
+using qm::waited;
 
 // Bytes that the road reads from a frame of this code: its grey conversion
 // and its halving. A code without a layout is never read.

@@ -1,0 +1,70 @@
+/* md_android: the motion detector for the Java class
+ * com.quarmapi.quarmstory.BookRecognizer, loaded as libmd_android.so.
+ *
+ * One detector for the whole process, global_md. It works as loaded (the
+ * static values: 50 working rows, crop 33 %, thresholds 26/134, settled at
+ * state 3, 1000 ms between sends, every frame at or after 0 ms accepted);
+ * jniMoveDetectInit configures it, jniMoveDetect / jniMoveDetectThreshold feed
+ * it one frame a call in timestamp order, jniMoveDetectFree releases its
+ * reference frame. Calls come one at a time: nothing here has a lock.
+ *
+ * A detection call returns a new byte array holding the frame to send, or
+ * null. Its length is, in 32-bit arithmetic in this order:
+ *   ocrFlag set: (w * h) * channels, or ((w * h) * 3) / 2 for code 106;
+ *   ocrFlag 0:   (((w / 2) * h) / 2) * channels, or ((((w / 2) * h) / 2) * 3) / 2.
+ * The input array's elements are always given back with JNI_ABORT, so the
+ * caller's array is never written back (the VM may or may not show the
+ * in-place halving, depending on whether it handed out a copy).
+ *
+ * A frame that the array cannot hold whole, a null array, sizes below 1 or
+ * byte counts beyond 32 bits give null and leave the detector as it was. When
+ * the VM cannot provide the array's elements or the result array, the call
+ * returns null and leaves the VM's exception pending.
+ */
+#ifndef QM_BRIDGE_MD_ANDROID_H_
+#define QM_BRIDGE_MD_ANDROID_H_
+
+#include <jni.h>
+
+#include "motion_detect_c.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The process-wide detector that every native method works on. */
+QM_API extern MotionDetection global_md;
+
+/* initMotionDetection on global_md, after releasing a reference frame still
+ * held from earlier detection. Returns 0. */
+JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectInit(
+    JNIEnv* env, jobject self, jint min_thr, jint max_thr, jint minThrWaitTime, jint dstHeight,
+    jint cropRate, jint serverWaitTime, jint timer, jlong nowTime);
+
+/* getMotionResult on global_md; the last argument is not read. */
+JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect(
+    JNIEnv* env, jobject self, jbyteArray image, jint width, jint height, jint channels,
+    jint imageType, jlong nowTime, jint ocrFlag, jint fingerFlag, jint unused);
+
+/* getMotionResultThreshold on global_md; the last argument is not read. */
+JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectThreshold(
+    JNIEnv* env, jobject self, jbyteArray image, jint width, jint height, jint channels,
+    jint imageType, jlong nowTime, jint min_thr, jint max_thr, jint ocrFlag, jint unused);
+
+/* Releases frame1 and resets the state machine (lossFrameThr 1, lastSend,
+ * state and number_of_changes 0); configuration and timers stay. Returns 0. */
+JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(JNIEnv* env,
+                                                                                    jobject self);
+
+/* global_md's lastTimer and compareTimer. */
+JNIEXPORT jlong JNICALL
+Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetLastTime(JNIEnv* env, jobject self);
+JNIEXPORT jlong JNICALL
+Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetCompareTimer(JNIEnv* env,
+                                                                         jobject self);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QM_BRIDGE_MD_ANDROID_H_ */

@@ -1,0 +1,51 @@
+// Argument checks and the output length of the Java bridge.
+#include "md_args.h"
+
+#include <initializer_list>
+
+#include "qm_imgproc.h"
+
+namespace {
+
+constexpr int kOverflow = -1;
+
+// a * b in 32 bits, or kOverflow when it does not fit or an operand is
+// negative (a step that already failed, or a size below 0).
+int times(int a, int b) {
+  int product;
+  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &product)) return kOverflow;
+  return product;
+}
+
+int over(int a, int b) { return a < 0 ? kOverflow : a / b; }
+
+// Bytes of the full-size frame as the host describes it, in 64 bits.
+int64_t full_frame_bytes(int width, int height, int channels, int imageType) {
+  const int64_t w = width, h = height;
+  return imageType == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
+}
+
+}  // namespace
+
+int md_out_length(int width, int height, int channels, int imageType, int ocrFlag) {
+  const bool yuv420 = imageType == QM_CV_YUV2GRAY_420;
+  if (ocrFlag) {
+    const int pixels = times(width, height);
+    return yuv420 ? over(times(pixels, 3), 2) : times(pixels, channels);
+  }
+  const int halfPixels = over(times(over(width, 2), height), 2);
+  return yuv420 ? over(times(halfPixels, 3), 2) : times(halfPixels, channels);
+}
+
+bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, int imageType) {
+  if (width < 1 || height < 1) return false;
+  // A 4:2:0 frame's size does not depend on the channel count.
+  if (imageType != QM_CV_YUV2GRAY_420 && channels < 1) return false;
+  const int64_t full = full_frame_bytes(width, height, channels, imageType);
+  if (full > arrayLength || full > INT32_MAX) return false;
+  for (int ocrFlag : {0, 1}) {
+    const int n = md_out_length(width, height, channels, imageType, ocrFlag);
+    if (n < 0 || n > arrayLength) return false;
+  }
+  return true;
+}
