@@ -20,9 +20,8 @@ int times(int a, int b) {
 int over(int a, int b) { return a < 0 ? kOverflow : a / b; }
 
 // Bytes of the full-size frame as the host describes it, in 64 bits.
-int64_t full_frame_bytes(int width, int height, int channels, int imageType) {
-  const int64_t w = width, h = height;
-  return imageType == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
+int64_t full_frame_bytes(int64_t pixels, int channels, int imageType) {
+  return imageType == QM_CV_YUV2GRAY_420 ? pixels * 3 / 2 : pixels * channels;
 }
 
 }  // namespace
@@ -41,7 +40,11 @@ bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, 
   if (width < 1 || height < 1) return false;
   // A 4:2:0 frame's size does not depend on the channel count.
   if (imageType != QM_CV_YUV2GRAY_420 && channels < 1) return false;
-  const int64_t full = full_frame_bytes(width, height, channels, imageType);
+  // More pixels than 32 bits count is no frame, and pixels * channels then
+  // stays inside 64 bits.
+  const int64_t pixels = int64_t(width) * height;
+  if (pixels > INT32_MAX) return false;
+  const int64_t full = full_frame_bytes(pixels, channels, imageType);
   if (full > arrayLength || full > INT32_MAX) return false;
   for (int ocrFlag : {0, 1}) {
     const int n = md_out_length(width, height, channels, imageType, ocrFlag);
