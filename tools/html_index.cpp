@@ -1,0 +1,73 @@
+#include "html_index.h"
+
+#include "xml_text.h"
+
+namespace qm_tools {
+namespace {
+
+const char kStyle[] =
+    "body{font-family:sans-serif;margin:1.5em;color:#222}"
+    "h1{font-size:1.3em}h2{font-size:1.1em;margin-top:1.5em}"
+    ".sends,.stages{display:flex;flex-wrap:wrap;gap:1em}"
+    "figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fafafa}"
+    "figcaption{font-size:.85em;margin-top:.3em}"
+    ".stages img{width:132px;image-rendering:pixelated;display:block;margin-bottom:2px}"
+    "img.timeline{max-width:100%;border:1px solid #ddd}";
+
+std::string shape_text(const SentShape& s) {
+  std::string t = std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
+                  std::to_string(s.bytes) + " bytes";
+  if (s.luma_only) t += ", shown as its luma (grey)";
+  return t;
+}
+
+void sends_section(const ReportPage& p, std::string* h) {
+  *h += "<h2>Sent frames</h2>\n";
+  if (p.sends.empty()) {
+    *h += "<p>The detector sent nothing.</p>\n";
+    return;
+  }
+  *h += "<div class=\"sends\">\n";
+  for (const SendRecord& s : p.sends) {
+    *h += "<figure id=\"send-" + std::to_string(s.index) + "\">";
+    if (!s.png.empty()) *h += "<img src=\"" + xml_text(s.png) + "\" alt=\"sent frame\"/>";
+    *h += "<figcaption>frame " + std::to_string(s.index) + " at " + std::to_string(s.time_ms) +
+          " ms: " + xml_text(shape_text(s.shape)) + "</figcaption></figure>\n";
+  }
+  *h += "</div>\n";
+}
+
+void stages_section(const ReportPage& p, std::string* h) {
+  if (p.stages.empty()) return;
+  *h += "<h2>What the detector saw</h2>\n<p>Each accepted frame: the cropped working image, "
+        "then the pixels that changed by more than 35 since the previous one.</p>\n"
+        "<div class=\"stages\">\n";
+  for (const StagePictures& s : p.stages) {
+    const FrameRecord& f = s.frame;
+    *h += "<figure><img src=\"" + xml_text(s.working) + "\" alt=\"working image\"/><img src=\"" +
+          xml_text(s.mask) + "\" alt=\"change mask\"/><figcaption>#" + std::to_string(f.index) +
+          " " + std::to_string(f.time_ms) + " ms<br/>" + std::to_string(f.changes) +
+          " changed, state " + std::to_string(f.state) + (f.sent ? ", sent" : "") +
+          "</figcaption></figure>\n";
+  }
+  *h += "</div>\n";
+}
+
+}  // namespace
+
+std::string index_html(const ReportPage& p) {
+  std::string h =
+      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+      "<meta charset=\"utf-8\"/>\n<title>md-replay: " + xml_text(p.title) +
+      "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  h += "<h1>md-replay: " + xml_text(p.title) + "</h1>\n<ul>\n";
+  for (const std::string& s : p.settings) h += "<li>" + xml_text(s) + "</li>\n";
+  h += "</ul>\n<p>" + xml_text(p.summary) + "</p>\n";
+  h += "<p><img class=\"timeline\" src=\"" + xml_text(p.timeline) + "\" alt=\"timeline\"/></p>\n";
+  sends_section(p, &h);
+  stages_section(p, &h);
+  h += "</body>\n</html>\n";
+  return h;
+}
+
+}  // namespace qm_tools

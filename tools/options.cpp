@@ -1,0 +1,234 @@
+#include "options.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "motion/defaults.h"
+
+namespace qm_tools {
+namespace {
+
+// Large enough for any working image, small enough that the detector's
+// scaling of thresholds by the crop share stays within 32 bits.
+constexpr int64_t kMaxThreshold = 20000000;
+
+bool parse_int64(const std::string& s, int64_t lo, int64_t hi, int64_t* value) {
+  size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  if (i == s.size() || s.size() - i > 18) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  if (s[0] == '-') v = -v;
+  if (v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+bool parse_int(const std::string& s, int64_t lo, int64_t hi, int* value) {
+  int64_t v;
+  if (!parse_int64(s, lo, hi, &v)) return false;
+  *value = int(v);
+  return true;
+}
+
+bool parse_pair(const std::string& s, char sep, int64_t lo, int64_t hi, int* a, int* b) {
+  const size_t at = s.find(sep);
+  return at != std::string::npos && parse_int(s.substr(0, at), lo, hi, a) &&
+         parse_int(s.substr(at + 1), lo, hi, b);
+}
+
+struct Flag {
+  const char* name;
+  const char* expects;  // nullptr: takes no value
+  std::function<bool(Options*, const std::string&)> apply;
+};
+
+// An initialisation flag: an integer in [lo, hi] stored in *field.
+Flag init_flag(const char* name, const char* expects, int64_t lo, int64_t hi,
+               int Options::*field) {
+  return {name, expects, [=](Options* o, const std::string& v) {
+            o->initialise = true;
+            return parse_int(v, lo, hi, &(o->*field));
+          }};
+}
+
+std::vector<Flag> flags() {
+  return {
+      init_flag("--min-thr", "a pixel count from 0 to 20000000", 0, kMaxThreshold,
+                &Options::min_thr),
+      init_flag("--max-thr", "a pixel count from 0 to 20000000", 0, kMaxThreshold,
+                &Options::max_thr),
+      init_flag("--min-thr-wait", "milliseconds, 0 or more", 0, INT32_MAX,
+                &Options::min_thr_wait),
+      init_flag("--dst-height", "rows from 1 to 65535", 1, 65535, &Options::dst_height),
+      init_flag("--crop-rate", "a percentage from 0 to 100", 0, 100, &Options::crop_rate),
+      init_flag("--send-wait", "milliseconds, 0 or more", 0, INT32_MAX, &Options::send_wait),
+      init_flag("--compare-interval", "milliseconds, 0 or more", 0, INT32_MAX,
+                &Options::compare_interval),
+      {"--start-time", "milliseconds",
+       [](Options* o, const std::string& v) {
+         o->initialise = true;
+         return parse_int64(v, INT64_MIN + 1, INT64_MAX, &o->start_time);
+       }},
+      {"--ocr", nullptr, [](Options* o, const std::string&) { return o->ocr = 1, true; }},
+      {"--finger", nullptr, [](Options* o, const std::string&) { return o->finger = 1, true; }},
+      {"--thresholds", "MIN,MAX pixel counts",
+       [](Options* o, const std::string& v) {
+         o->explicit_thresholds = true;
+         return parse_pair(v, ',', 0, kMaxThreshold, &o->thresholds_min, &o->thresholds_max);
+       }},
+      {"--format", "nv21, gray, bgr, rgb, uyvy or yuyv",
+       [](Options* o, const std::string& v) { return o->raw = true, parse_pixel_format(v, &o->format); }},
+      {"--size", "WxH with positive integers",
+       [](Options* o, const std::string& v) {
+         return parse_pair(v, 'x', 1, INT32_MAX, &o->width, &o->height);
+       }},
+      {"--fps", "N or N/D with positive integers",
+       [](Options* o, const std::string& v) { return o->have_fps = true, parse_frame_rate(v, &o->fps); }},
+      {"--timestamps", "a file name",
+       [](Options* o, const std::string& v) { return o->timestamps = v, !v.empty(); }},
+      {"--log", "a file name", [](Options* o, const std::string& v) { return o->log = v, !v.empty(); }},
+      {"--out", "a directory name",
+       [](Options* o, const std::string& v) { return o->out = v, !v.empty(); }},
+      {"--stages", nullptr, [](Options* o, const std::string&) { return o->stages = true; }},
+      {"--write-sample", "a file name",
+       [](Options* o, const std::string& v) { return o->write_sample = v, !v.empty(); }},
+      {"--help", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
+      {"-h", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
+  };
+}
+
+// Flags that mean nothing together, or nothing alone.
+bool check_combination(const Options& o, std::string* error) {
+  if (o.raw && (o.width == 0 || (!o.have_fps && o.timestamps.empty())))
+    return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
+  if (o.width && !o.raw) return *error = "--size goes with --format", false;
+  if (o.raw && o.input.empty()) return *error = "--format needs an input file (or - for standard input)", false;
+  if (o.have_fps && !o.timestamps.empty()) return *error = "give --fps or --timestamps, not both", false;
+  if (o.explicit_thresholds && o.finger)
+    return *error = "--finger has no effect with --thresholds (it only picks mode thresholds)", false;
+  if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, Options* options, std::string* error) {
+  static const MotionDetection kStatic = QM_MOTION_STATIC_DEFAULTS;
+  Options o;
+  o.min_thr = kStatic.min_thr;
+  o.max_thr = kStatic.max_thr;
+  o.min_thr_wait = kStatic.minThrWaitTime;
+  o.dst_height = kStatic.dstHeight;
+  o.crop_rate = kStatic.cropRate;
+  o.send_wait = kStatic.serverWaitTime;
+  o.compare_interval = int(kStatic.compareTimer);
+  o.start_time = kStatic.lastTimer;
+
+  const std::vector<Flag> table = flags();
+  bool inputs_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-" || arg.empty() || arg[0] != '-' || inputs_done) {
+      if (!o.input.empty()) return *error = "one input at most (got " + o.input + " and " + arg + ")", false;
+      o.input = arg;
+      continue;
+    }
+    if (arg == "--") {
+      inputs_done = true;
+      continue;
+    }
+    std::string value;
+    bool inline_value = false;
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inline_value = true;
+    }
+    const Flag* flag = nullptr;
+    for (const Flag& f : table)
+      if (arg == f.name) flag = &f;
+    if (!flag) return *error = "unknown flag " + arg + " (see --help)", false;
+    if (!flag->expects) {
+      if (inline_value) return *error = arg + " takes no value", false;
+    } else if (!inline_value) {
+      if (i + 1 >= argc) return *error = arg + " needs a value: " + flag->expects, false;
+      value = argv[++i];
+    }
+    if (!flag->apply(&o, value)) {
+      *error = "bad value for " + arg + ": \"" + value + "\" (expected " + flag->expects + ")";
+      return false;
+    }
+  }
+  if (o.help) {
+    *options = o;
+    return true;
+  }
+  if (!check_combination(o, error)) return false;
+  *options = o;
+  return true;
+}
+
+std::string usage_text() {
+  return R"(md-replay: replays recorded camera frames through the motion detector, frame
+by frame, as an app would, and shows when and what it would send.
+
+usage: md-replay [flags] [INPUT]
+  INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input, or with
+          --format a raw dump of frames. Without INPUT: the bundled sample clip.
+
+Input
+  --format F          raw frames: nv21 (code 106), gray (0), bgr (6), rgb (7),
+                      uyvy (123) or yuyv (124), back to back
+  --size WxH          raw frame size in pixels
+  --fps N[/D]         frame i at round(i*1000*D/N) ms (Y4M: its F tag by default)
+  --timestamps FILE   one millisecond value a line, one line a frame
+  Y4M colour spaces: C420, C420jpeg, C420paldv, C420mpeg2 (fed as NV21: luma,
+  then V,U pairs) and Cmono (fed as grey); no C tag means 4:2:0.
+
+Detector
+  Without these flags the record keeps the detector's static values (as in an
+  app that never initialised): send_state 3, dstHeight 50, cropRate 33, send
+  wait 1000 ms, compare interval 0, both timers at 0. Any one of them calls
+  initMotionDetection with the others at those values; initialisation sets
+  send_state 2 (one still frame less before a send), scales the thresholds by
+  (100 - crop rate)/100 and starts both timers one interval ahead of the start
+  time: the first frame is accepted at start + 2 x compare interval, the first
+  send comes no earlier than start + 2 x send wait.
+  --min-thr N --max-thr N   initial thresholds (replaced on every accepted
+                      frame by the mode table, or by --thresholds)
+  --min-thr-wait MS   stored only
+  --dst-height ROWS   working height
+  --crop-rate PCT     rows cut off the top of the working image
+  --send-wait MS      minimum time between two sends
+  --compare-interval MS  minimum time between two compared frames
+  --start-time MS     the initialisation's clock
+  --ocr               text-reading mode: thresholds 5/60, frames sent full size
+  --finger            finger mode: thresholds 25/30 (5/15 with --ocr), no crop
+  --thresholds MIN,MAX  explicit thresholds (getMotionResultThreshold)
+
+Output
+  Standard output: each send (frame number from 0, time, size) and totals.
+  --log FILE          CSV, one row a frame: index, time_ms, accepted, changes,
+                      state, min_thr, max_thr, sent
+  --out DIR           sent frames as PNG (halved ones at their halved size),
+                      timeline.svg and index.html; an existing DIR is reused and
+                      only the tool's own files in it are overwritten
+  --stages            with --out: each accepted frame's working image and
+                      change mask (stages/) as PNG
+  --write-sample FILE write the bundled clip as Y4M and stop
+  A halved 4:2:0 frame is a whole NV21 frame only when width and height are
+  multiples of 4 (packed 4:2:2: width a multiple of 4, height even); otherwise
+  its PNG shows the luma part only, as grey. YUV is viewed as full-range BT.601.
+
+Exit status: 0 done, 1 bad input or an output that cannot be written (the
+frames before a truncated or malformed frame are still replayed and reported),
+2 bad flag or value.
+)";
+}
+
+}  // namespace qm_tools

@@ -1,0 +1,45 @@
+// md-replay's command line.
+#ifndef QM_TOOLS_OPTIONS_H_
+#define QM_TOOLS_OPTIONS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "frame_source.h"
+
+namespace qm_tools {
+
+struct Options {
+  std::string input;  // "" the bundled clip, "-" standard input
+  bool raw = false;   // --format given
+  PixelFormat format = PixelFormat::kNv21;
+  int width = 0, height = 0;
+  bool have_fps = false;
+  FrameRate fps;
+  std::string timestamps;
+
+  // Initialisation; any of these flags makes the replay initialise the
+  // record, with the others at the static values.
+  bool initialise = false;
+  int min_thr = 0, max_thr = 0, min_thr_wait = 0, dst_height = 0, crop_rate = 0;
+  int send_wait = 0, compare_interval = 0;
+  int64_t start_time = 0;
+
+  bool explicit_thresholds = false;
+  int thresholds_min = 0, thresholds_max = 0;
+  int ocr = 0, finger = 0;
+
+  std::string log, out;
+  bool stages = false;
+  std::string write_sample;
+  bool help = false;
+};
+
+// Fills *options from argv; false with a one-line *error for a bad flag,
+// a bad value or flags that do not go together.
+bool parse_options(int argc, char** argv, Options* options, std::string* error);
+std::string usage_text();
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_OPTIONS_H_

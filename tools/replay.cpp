@@ -1,0 +1,77 @@
+// One frame through getMotionResult or getMotionResultThreshold.
+#include "replay.h"
+
+#include <cstring>
+
+namespace qm_tools {
+namespace {
+
+// A private copy of the reference frame, taken before the call replaces it.
+IplImageQM* copy_reference(const IplImageQM* ref) {
+  if (!ref) return nullptr;
+  IplImageQM* copy = cvCreateImageQM(ref->width, ref->height, 1, QM_CV_GRAY2GRAY);
+  if (copy) cvCopyImageQM(ref, copy);
+  return copy;
+}
+
+// The working image and the change mask, built with the library's own
+// difference and threshold. A reference of another shape was rebuilt by the
+// detector and counted nothing, so the mask stays empty.
+void capture_stages(const IplImageQM* before, const IplImageQM* after, StageImages* stages) {
+  const size_t n = size_t(after->width) * size_t(after->height);
+  stages->width = after->width;
+  stages->height = after->height;
+  stages->working.assign(after->imageData, after->imageData + n);
+  stages->mask.assign(n, 0);
+  if (!before || before->width != after->width || before->height != after->height) return;
+  IplImageQM* diff = cvCreateImageQM(after->width, after->height, 1, QM_CV_GRAY2GRAY);
+  if (!diff) return;
+  cvAbsDiffQM(before, after, diff);
+  cvThresholdQM(diff, diff, 35, 255, QM_CV_THRESH_BINARY);
+  std::memcpy(stages->mask.data(), diff->imageData, n);
+  cvFreeImageQM(diff);
+}
+
+}  // namespace
+
+bool interval_passed(int64_t now, int64_t since, int64_t wait) {
+  int64_t elapsed;
+  // A difference beyond 64 bits is beyond any wait of the same sign.
+  if (__builtin_sub_overflow(now, since, &elapsed)) return now > since;
+  return elapsed >= wait;
+}
+
+FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const FrameSource& source,
+                         std::vector<uint8_t>* frame, int64_t index, int64_t time_ms,
+                         StageImages* stages) {
+  const PixelFormatInfo& f = format_info(source.format);
+  const bool gate_open = interval_passed(time_ms, md->lastTimer, md->compareTimer);
+  IplImageQM* before = stages && gate_open ? copy_reference(md->frame1) : nullptr;
+
+  unsigned char* out;
+  if (s.explicit_thresholds) {
+    out = getMotionResultThreshold(md, frame->data(), source.width, source.height, f.channels,
+                                   QM_IMAGE_TYPE(f.code), time_ms, s.min_thr, s.max_thr,
+                                   s.ocr_flag);
+  } else {
+    out = getMotionResult(md, frame->data(), source.width, source.height, f.channels,
+                          QM_IMAGE_TYPE(f.code), time_ms, s.ocr_flag, s.finger_flag);
+  }
+
+  FrameRecord r;
+  r.index = index;
+  r.time_ms = time_ms;
+  // The detector stamps every frame it compares; one it could not work on
+  // leaves the record as it was.
+  r.accepted = gate_open && md->lastTimer == time_ms && md->frame1;
+  r.changes = md->number_of_changes;
+  r.state = md->state;
+  r.min_thr = md->min_thr;
+  r.max_thr = md->max_thr;
+  r.sent = out != nullptr;
+  if (stages && r.accepted) capture_stages(before, md->frame1, stages);
+  cvFreeImageQM(before);
+  return r;
+}
+
+}  // namespace qm_tools

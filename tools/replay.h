@@ -1,0 +1,62 @@
+// Drives the detector's public entry points frame by frame, exactly as an
+// app would, and notes what it did with each frame.
+#ifndef QM_TOOLS_REPLAY_H_
+#define QM_TOOLS_REPLAY_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame_source.h"
+#include "motion_detect_c.h"
+#include "view.h"
+
+namespace qm_tools {
+
+struct ReplaySettings {
+  MotionDetection initial;        // the record before the first frame
+  bool explicit_thresholds = false;  // getMotionResultThreshold instead of getMotionResult
+  int min_thr = 0, max_thr = 0;   // with explicit_thresholds
+  int ocr_flag = 0;
+  int finger_flag = 0;
+};
+
+// One frame's outcome, with the record's fields after the call.
+struct FrameRecord {
+  int64_t index = 0;
+  int64_t time_ms = 0;
+  bool accepted = false;  // passed the compare gate and was compared
+  int changes = 0;        // number_of_changes
+  int state = 0;
+  int min_thr = 0, max_thr = 0;
+  bool sent = false;      // the entry point returned the frame
+};
+
+struct SendRecord {
+  int64_t index = 0;
+  int64_t time_ms = 0;
+  SentShape shape;
+  std::string png;  // file written for it under --out, or ""
+};
+
+// What the detector saw on an accepted frame: the cropped working image
+// (the new reference) and the mask of pixels that differ from the previous
+// reference by more than 35.
+struct StageImages {
+  int width = 0, height = 0;
+  std::vector<uint8_t> working, mask;
+};
+
+// now - since >= wait, for any three 64-bit values.
+bool interval_passed(int64_t now, int64_t since, int64_t wait);
+
+// Replays one frame of source's format through the entry point. On a send
+// the frame is halved in place (unless in text-reading mode), as the app's
+// buffer would be. With stages set, accepted frames fill it.
+FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& settings,
+                         const FrameSource& source, std::vector<uint8_t>* frame, int64_t index,
+                         int64_t time_ms, StageImages* stages);
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_REPLAY_H_
