@@ -2,8 +2,9 @@
  * com.quarmapi.quarmstory.BookRecognizer, loaded as libmd_android.so.
  *
  * One detector for the whole process, global_md. It works as loaded (the
- * static values: 50 working rows, crop 33 %, thresholds 26/134, settled at
- * state 3, 1000 ms between sends, every frame at or after 0 ms accepted);
+ * static values: 50 working rows, crop 33 %, settled at state 3, 1000 ms
+ * between sends, every frame at or after 0 ms accepted; each accepted frame
+ * sets the thresholds from its mode flags or arguments);
  * jniMoveDetectInit configures it, jniMoveDetect / jniMoveDetectThreshold feed
  * it one frame a call in timestamp order, jniMoveDetectFree releases its
  * reference frame. Calls come one at a time: nothing here has a lock.
