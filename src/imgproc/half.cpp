@@ -1,6 +1,9 @@
 // Half-size output in the frame's own format: every second row and column,
 // written from the buffer's start. Every source byte is read before anything
 // at or after it is written, so the source and destination may be one buffer.
+// The planes below do the bookkeeping; the row kernels in half_rows.h move
+// the bytes.
+#include "half_rows.h"
 #include "internal.h"
 
 namespace {
@@ -8,14 +11,22 @@ namespace {
 // Neutral chroma, stored where a selection would reach past the frame.
 constexpr unsigned char kNeutralChroma = 128;
 
-void half_row(const unsigned char* src, unsigned char* dst, int outWidth, int ch) {
-  if (ch == 1) {
-    for (int j = 0; j < outWidth; ++j) dst[j] = src[2 * j];
-    return;
+// Every second pixel of a row of ch-byte pixels.
+void half_pixels(const unsigned char* src, unsigned char* dst, int outWidth, int ch) {
+  switch (ch) {
+    case 1: return qm::half_row1(src, dst, outWidth);
+    case 2: return qm::half_row2(src, dst, outWidth);
+    case 3: return qm::half_row3(src, dst, outWidth);
+    case 4: return qm::half_row4(src, dst, outWidth);
   }
-  for (int j = 0; j < outWidth; ++j)
+  for (int64_t j = 0; j < outWidth; ++j)
     for (int k = 0; k < ch; ++k) dst[j * ch + k] = src[2 * j * ch + k];
 }
+
+// Units (chroma pairs, 4:2:2 groups) taken from each kept row: one every
+// four pixels. With a width of 4k + 1 the last one starts at the row's last
+// pixel and reaches into the next row, so it is handled on its own.
+int64_t units_in_row(int64_t w) { return (w + 3) / 4 - (w % 4 == 1 ? 1 : 0); }
 
 }  // namespace
 
@@ -29,8 +40,8 @@ QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst,
   const int64_t stepSrc = int64_t(srcWidth) * srcChannels;
   const int64_t stepDst = int64_t(srcWidth / 2) * srcChannels;
   for (int i = 0; i < srcHeight / 2; ++i)
-    half_row(dataSrc + 2 * i * stepSrc, dataDst + i * stepDst, srcWidth / 2,
-             srcChannels);
+    half_pixels(dataSrc + 2 * i * stepSrc, dataDst + i * stepDst, srcWidth / 2,
+                srcChannels);
 }
 
 QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
@@ -40,16 +51,20 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
   const int64_t frameBytes = w * h * 3 / 2;
   int64_t n = 0;
   for (int64_t y = 0; y < h; y += 2) {
-    half_row(dataSrc + y * w, dataDst + n, int((w + 1) / 2), 1);
+    qm::half_row1(dataSrc + y * w, dataDst + n, int((w + 1) / 2));
     n += (w + 1) / 2;
   }
   // Every second chroma pair of every second chroma row. With a width of
-  // 4k + 1 a pair's second byte is the next row's first; at the frame's end
-  // there is none, and neutral chroma stands in.
+  // 4k + 1 the last pair's second byte is the next row's first; at the
+  // frame's end there is none, and neutral chroma stands in.
   const int64_t base = w * h;
+  const int64_t pairs = units_in_row(w);
   for (int64_t y = 0; y < h / 2; y += 2) {
-    for (int64_t x = 0; x < w; x += 4) {
-      const int64_t at = base + y * w + x;
+    const int64_t row = base + y * w;
+    qm::half_row2(dataSrc + row, dataDst + n, int(pairs));
+    n += 2 * pairs;
+    if (w % 4 == 1) {
+      const int64_t at = row + w - 1;
       dataDst[n] = dataSrc[at];
       dataDst[n + 1] = at + 1 < frameBytes ? dataSrc[at + 1] : kNeutralChroma;
       n += 2;
@@ -62,13 +77,16 @@ QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
   const int64_t w = srcWidth, h = srcHeight;
   if (!dataSrc || !dataDst || h < 1 || w < 1 || 2 * w * h > qm::kMaxBytes) return;
   const int64_t frameBytes = 2 * w * h;
+  const int64_t groups = units_in_row(w);
   int64_t n = 0;
   for (int64_t y = 0; y < h; y += 2) {
-    for (int64_t x = 0; x < w; x += 4) {
-      const int64_t at = y * 2 * w + 2 * x;
-      // With a width of 4k + 1 the last group of a row takes its second
-      // pixel from the next row; past the frame's end, the group's first
-      // pixel stands in for it.
+    const int64_t row = y * 2 * w;
+    qm::half_row4(dataSrc + row, dataDst + n, int(groups));
+    n += 4 * groups;
+    if (w % 4 == 1) {
+      // The last group takes its second pixel from the next row; past the
+      // frame's end, the group's first pixel stands in for it.
+      const int64_t at = row + 2 * (w - 1);
       const int64_t second = at + 4 <= frameBytes ? at + 2 : at;
       const unsigned char group[4] = {dataSrc[at], dataSrc[at + 1], dataSrc[second],
                                       dataSrc[second + 1]};
