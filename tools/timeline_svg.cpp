@@ -115,6 +115,17 @@ void polyline(const std::vector<const FrameRecord*>& acc, const Axes& a, const c
   *svg += "\"/>\n";
 }
 
+// A dot on each accepted frame, while there are few enough to tell apart.
+void mark_frames(const std::vector<const FrameRecord*>& acc, const Axes& a, std::string* svg) {
+  if (acc.size() > 400) return;
+  *svg += "<g id=\"frames\" fill=\"#222\">\n";
+  for (const FrameRecord* r : acc) {
+    *svg += "<circle cx=\"" + num(a.x(double(r->time_ms))) + "\" cy=\"" +
+            num(a.y(double(r->changes))) + "\" r=\"2\"/>\n";
+  }
+  *svg += "</g>\n";
+}
+
 void mark_sends(const std::vector<const FrameRecord*>& acc, const Axes& a, std::string* svg) {
   *svg += "<g id=\"sends\" font-size=\"11\" fill=\"#1b7a2c\">\n";
   for (const FrameRecord* r : acc) {
@@ -186,6 +197,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
            [](const FrameRecord& r) { return double(r.min_thr); }, true, &svg);
   polyline(acc, a, "changes", "stroke=\"#222\" stroke-width=\"1.5\"",
            [](const FrameRecord& r) { return double(r.changes); }, false, &svg);
+  mark_frames(acc, a, &svg);
   mark_sends(acc, a, &svg);
   legend(&svg);
   svg += "</svg>\n";

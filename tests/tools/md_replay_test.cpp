@@ -1,0 +1,464 @@
+// md-replay end to end: the tool is run as a user runs it, and its outputs
+// are read back with real decoders (libpng, expat).
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame_source.h"
+#include "sample_clip.h"
+
+namespace fs = std::filesystem;
+using qm_tools::kSampleMovements;
+
+namespace {
+
+struct Result {
+  int exit = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void spill(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+bool have_ffmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
+
+// A scratch directory per test, removed afterwards.
+class ReplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "md-replay-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs md-replay with args (already quoted where needed) through the
+  // shell; pipe_in goes before the command ("cmd | "), redirect_in after it.
+  Result run(const std::string& args, const std::string& pipe_in = "",
+             const std::string& redirect_in = "") {
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string cmd = pipe_in + quote(MD_REPLAY) + " " + args + redirect_in + " >" +
+                            quote(out) + " 2>" + quote(err);
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+std::vector<std::vector<std::string>> read_csv(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) {
+    std::vector<std::string> cells;
+    std::stringstream s(line);
+    for (std::string c; std::getline(s, c, ',');) cells.push_back(c);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Frame indices whose "sent" column is 1.
+std::vector<int> sent_frames(const std::vector<std::vector<std::string>>& csv) {
+  std::vector<int> sent;
+  for (size_t i = 1; i < csv.size(); ++i)
+    if (csv[i].at(7) == "1") sent.push_back(std::stoi(csv[i][0]));
+  return sent;
+}
+
+struct Png {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> pixels;
+  uint8_t at(int x, int y, int c) const { return pixels[(size_t(y) * width + x) * channels + c]; }
+};
+
+// Decodes a PNG with libpng as it is stored (grey or RGB).
+Png read_png(const std::string& path) {
+  Png p;
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return p;
+  const bool grey = !(img.format & PNG_FORMAT_FLAG_COLOR);
+  img.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  p.pixels.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, p.pixels.data(), 0, nullptr)) return Png{};
+  p.width = int(img.width);
+  p.height = int(img.height);
+  p.channels = grey ? 1 : 3;
+  return p;
+}
+
+// Mean of channel c over a rectangle.
+double mean(const Png& p, int x0, int y0, int x1, int y1, int c) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += p.at(x, y, c);
+  return sum / ((x1 - x0) * (y1 - y0));
+}
+
+struct XmlElement {
+  std::string name;
+  std::map<std::string, std::string> attrs;
+};
+
+// Parses a whole document with expat; empty when it is not well formed.
+std::vector<XmlElement> parse_xml(const std::string& text, std::string* error) {
+  std::vector<XmlElement> elements;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &elements);
+  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** atts) {
+    XmlElement e{name, {}};
+    for (int i = 0; atts[i]; i += 2) e.attrs[atts[i]] = atts[i + 1];
+    static_cast<std::vector<XmlElement>*>(data)->push_back(e);
+  });
+  if (XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_ERROR) {
+    *error = XML_ErrorString(XML_GetErrorCode(parser));
+    elements.clear();
+  }
+  XML_ParserFree(parser);
+  return elements;
+}
+
+// Sends the script implies with the detector's static values: a movement's
+// last frame leaves the state at 1 (moving); with send_state 3 the second
+// still frame after it settles and, the 1000 ms wait having passed, sends.
+std::vector<int> sends_with_static_values() {
+  return {kSampleMovements[0].last + 2, kSampleMovements[1].last + 2};
+}
+
+// ---- The bundled clip under several settings ----------------------------
+
+struct SettingsCase {
+  const char* name;
+  const char* flags;
+  std::vector<int> sends;
+  int accepted;  // frames that passed the compare gate
+  int sent_width, sent_height;
+  const char* thresholds;  // min_thr,max_thr in the log after the first frame
+};
+
+class SampleClipSettings : public ReplayTest, public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SampleClipSettings, SendsAtTheFramesTheScriptImplies) {
+  const SettingsCase& c = GetParam();
+  const Result r = run(std::string(c.flags) + " --log " + quote(path("log.csv")));
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const auto csv = read_csv(path("log.csv"));
+  ASSERT_EQ(csv.size(), size_t(qm_tools::kSampleFrames) + 1);
+  EXPECT_EQ(sent_frames(csv), c.sends);
+  int accepted = 0;
+  for (size_t i = 1; i < csv.size(); ++i) accepted += csv[i][2] == "1";
+  EXPECT_EQ(accepted, c.accepted);
+  EXPECT_EQ(csv.back()[5] + "," + csv.back()[6], c.thresholds);
+  // The summary names each send with its frame and size.
+  for (int f : c.sends) {
+    const std::string line = "sent frame " + std::to_string(f) + " at " +
+                             std::to_string(f * 100) + " ms: " + std::to_string(c.sent_width) +
+                             "x" + std::to_string(c.sent_height) + " nv21";
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+const int kEnd1 = kSampleMovements[0].last, kEnd2 = kSampleMovements[1].last;
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, SampleClipSettings,
+    testing::Values(
+        // No flags: the static record, thresholds from the mode table (20/60).
+        SettingsCase{"static", "", sends_with_static_values(), 80, 160, 120, "20,60"},
+        // Text-reading mode: thresholds 5/60, the frame comes back full size.
+        SettingsCase{"ocr", "--ocr", sends_with_static_values(), 80, 320, 240, "5,60"},
+        // Initialisation sets send_state 2: one still frame settles.
+        SettingsCase{"initialised", "--crop-rate 33", {kEnd1 + 1, kEnd2 + 1}, 80, 160, 120,
+                     "20,60"},
+        // The send wait is measured from 2500 ms: the first settle (2000 ms)
+        // comes too early, the second (5000 ms) just in time.
+        SettingsCase{"send_wait", "--send-wait 2500", {kEnd2 + 1}, 80, 160, 120, "20,60"},
+        // A 200 ms compare interval: frames 4, 6, ... 78 are compared, each
+        // against the one two frames earlier.
+        SettingsCase{"compare_interval", "--compare-interval 200", {kEnd1 + 3, kEnd2 + 3}, 38,
+                     160, 120, "20,60"},
+        // Explicit thresholds: the hand (at most ~250 changed pixels) stays
+        // below 400, the page turn goes above it.
+        SettingsCase{"thresholds", "--thresholds 100,400", {kEnd2 + 2}, 80, 160, 120,
+                     "100,400"}),
+    [](const testing::TestParamInfo<SettingsCase>& i) { return std::string(i.param.name); });
+
+// ---- Outputs --------------------------------------------------------------
+
+TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
+  const std::string out = path("report");
+  fs::create_directories(out + "/sends");
+  spill(out + "/notes.txt", "mine");
+  spill(out + "/sends/old.png", "not the tool's");
+  const Result r = run("--stages --out " + quote(out) + " --log " + quote(path("log.csv")));
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(slurp(out + "/notes.txt"), "mine");
+  EXPECT_EQ(slurp(out + "/sends/old.png"), "not the tool's");
+
+  const auto csv = read_csv(path("log.csv"));
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv[0], (std::vector<std::string>{"index", "time_ms", "accepted", "changes",
+                                               "state", "min_thr", "max_thr", "sent"}));
+  for (size_t i = 1; i < csv.size(); ++i) ASSERT_EQ(csv[i].size(), 8u) << "row " << i;
+
+  // Sent frames: halved NV21 viewed in colour; the desk at the left edge is
+  // brown (red above blue), the page in the middle near white.
+  for (int f : sends_with_static_values()) {
+    const Png p = read_png(out + "/sends/frame-0000" + std::to_string(f) + ".png");
+    ASSERT_EQ(p.width, 160);
+    ASSERT_EQ(p.height, 120);
+    ASSERT_EQ(p.channels, 3);
+    EXPECT_GT(mean(p, 0, 40, 10, 80, 0), mean(p, 0, 40, 10, 80, 2) + 15);
+    EXPECT_GT(mean(p, 14, 20, 18, 100, 1), 180);
+  }
+
+  // Stages: 320x240 at 50 rows is 66x50, less 16 cropped rows; the mask,
+  // built from the working images, holds exactly the counted pixels.
+  for (int f = 0; f < qm_tools::kSampleFrames; f += 7) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d.png", f);
+    const Png work = read_png(out + "/stages/work-" + name);
+    const Png mask = read_png(out + "/stages/mask-" + name);
+    ASSERT_EQ(work.width, 66);
+    ASSERT_EQ(work.height, 34);
+    ASSERT_EQ(mask.width, 66);
+    ASSERT_EQ(mask.height, 34);
+    int set = 0;
+    for (uint8_t v : mask.pixels) {
+      ASSERT_TRUE(v == 0 || v == 255);
+      set += v == 255;
+    }
+    EXPECT_EQ(std::to_string(set), csv[size_t(f) + 1][3]) << "frame " << f;
+  }
+
+  // The timeline: one point per accepted frame, one marker per send.
+  std::string error;
+  const auto svg = parse_xml(slurp(out + "/timeline.svg"), &error);
+  ASSERT_FALSE(svg.empty()) << error;
+  EXPECT_EQ(svg[0].name, "svg");
+  int sends = 0;
+  size_t points = 0;
+  for (const XmlElement& e : svg) {
+    sends += e.attrs.count("class") && e.attrs.at("class") == "send";
+    if (e.name == "polyline" && e.attrs.at("id") == "changes") {
+      std::stringstream s(e.attrs.at("points"));
+      for (std::string pt; s >> pt;) ++points;
+    }
+  }
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(points, size_t(qm_tools::kSampleFrames));
+
+  // The page: shows the plot and every sent frame, and every picture exists.
+  const auto html = parse_xml(slurp(out + "/index.html"), &error);
+  ASSERT_FALSE(html.empty()) << error;
+  EXPECT_EQ(html[0].name, "html");
+  std::set<std::string> images;
+  for (const XmlElement& e : html)
+    if (e.name == "img") images.insert(e.attrs.at("src"));
+  EXPECT_TRUE(images.count("timeline.svg"));
+  EXPECT_TRUE(images.count("sends/frame-000021.png"));
+  EXPECT_TRUE(images.count("sends/frame-000051.png"));
+  for (const std::string& src : images) EXPECT_TRUE(fs::exists(out + "/" + src)) << src;
+}
+
+// ---- Bad input ------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::string bytes;  // the input file
+  const char* flags;  // before the input file
+  int exit;
+  const char* message;
+};
+
+const std::string kHeader4x4 = "YUV4MPEG2 W4 H4 F10:1 C420jpeg\n";
+
+class BadInput : public ReplayTest, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, OneLineNamingTheProblemAndExitCode) {
+  const BadCase& c = GetParam();
+  spill(path("in"), c.bytes);
+  spill(path("times.txt"), "0\n100\n");
+  spill(path("bad-times.txt"), "0\n1x0\n");
+  std::string flags = c.flags;  // "@name" is a file in the scratch directory
+  for (size_t at; (at = flags.find('@')) != std::string::npos;) flags.replace(at, 1, path(""));
+  const std::string input = std::string(c.name) == "missing_file" ? path("nothing-here") : path("in");
+  const Result r = run(flags + " " + quote(input));
+  EXPECT_EQ(r.exit, c.exit) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  if (c.exit == 1 && r.err.find("timestamps") == std::string::npos &&
+      r.err.find("times.txt") == std::string::npos) {
+    EXPECT_NE(r.err.find(input), std::string::npos) << "names the file: " << r.err;
+  }
+}
+
+std::string y4m_frames(int whole, size_t partial) {
+  std::string s = kHeader4x4;
+  for (int i = 0; i < whole; ++i) s += "FRAME\n" + std::string(24, '\x80');
+  if (partial) s += "FRAME\n" + std::string(partial, '\x80');
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, BadInput,
+    testing::Values(
+        BadCase{"missing_file", "", "", 1, "cannot open: No such file"},
+        BadCase{"not_y4m", "hello\n", "", 1, "not a Y4M stream"},
+        BadCase{"header_cut", "YUV4MPEG2 W4 H4", "", 1, "ends before its newline"},
+        BadCase{"bad_width", "YUV4MPEG2 W0 H4 F1:1\n", "", 1, "bad width W0"},
+        BadCase{"no_height", "YUV4MPEG2 W4 F1:1\n", "", 1, "no W or H"},
+        BadCase{"bad_rate", "YUV4MPEG2 W4 H4 F10:0\n", "", 1, "bad frame rate F10:0"},
+        BadCase{"no_rate", "YUV4MPEG2 W4 H4\n", "", 1, "no frame rate"},
+        BadCase{"colour_422", "YUV4MPEG2 W4 H4 F1:1 C422\n", "", 1,
+                "unsupported colour space C422 (supported: C420, C420jpeg, C420paldv, "
+                "C420mpeg2, Cmono)"},
+        BadCase{"too_large", "YUV4MPEG2 W100000 H100000 F1:1\n", "", 1, "larger than 256 MiB"},
+        BadCase{"bad_marker", kHeader4x4 + "FRAMES\n" + std::string(24, 0), "", 1,
+                "bad frame marker before frame 0"},
+        BadCase{"truncated_last", y4m_frames(2, 10), "", 1, "truncated frame 2: 10 of 24 bytes"},
+        BadCase{"raw_not_whole", std::string(40, 0), "--format gray --size 4x4 --fps 10", 1,
+                "not a whole number of frames: 8 bytes left after 2 frames of 16 bytes"},
+        BadCase{"raw_empty", "", "--format gray --size 4x4 --fps 10", 1, "empty input"},
+        BadCase{"few_timestamps", y4m_frames(3, 0), "--timestamps @times.txt", 1,
+                "has 2 values, the input has more frames"},
+        BadCase{"bad_timestamp", y4m_frames(1, 0), "--timestamps @bad-times.txt", 1,
+                "line 2: not a millisecond value: \"1x0\""},
+        BadCase{"crop_rate_101", "", "--crop-rate 101", 2,
+                "bad value for --crop-rate: \"101\" (expected a percentage from 0 to 100)"},
+        BadCase{"thresholds_one", "", "--thresholds 5", 2, "bad value for --thresholds"},
+        BadCase{"format_unknown", "", "--format yuv444 --size 4x4 --fps 1", 2,
+                "bad value for --format"},
+        BadCase{"format_alone", "", "--format gray", 2, "--format needs --size"},
+        BadCase{"fps_zero", "", "--format gray --size 4x4 --fps 0", 2, "bad value for --fps"},
+        BadCase{"stages_alone", "", "--stages", 2, "--stages needs --out"},
+        BadCase{"unknown_flag", "", "--bogus", 2, "unknown flag --bogus"},
+        BadCase{"flag_needs_value", "", "--send-wait", 2, "bad value for --send-wait"}),
+    [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// ---- Real encoders and every raw format ------------------------------------
+
+TEST_F(ReplayTest, Y4mFromFfmpegReplaysFromAPipeAndAFile) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  for (const char* pix : {"yuv420p", "gray"}) {
+    SCOPED_TRACE(pix);
+    const std::string ffmpeg =
+        std::string("ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120:rate=10 -t 3 ") +
+        "-f yuv4mpegpipe -pix_fmt " + pix + " - | ";
+    Result r = run("--log " + quote(path("pipe.csv")) + " -", ffmpeg);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("160x120 ") + (pix[0] == 'g' ? "gray" : "nv21")),
+              std::string::npos)
+        << r.out;
+    const auto csv = read_csv(path("pipe.csv"));
+    ASSERT_EQ(csv.size(), 31u);
+    EXPECT_EQ(csv.back()[1], "2900");  // frame 29 at 10 fps
+  }
+}
+
+struct RawFormat {
+  const char* format;   // md-replay --format
+  const char* ffmpeg;   // ffmpeg -pix_fmt
+  bool colour;
+};
+
+TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  const std::string clip = path("clip.y4m");
+  ASSERT_EQ(run("--write-sample " + quote(clip)).exit, 0);
+  // The written clip replays exactly as the bundled one.
+  const Result ref = run("--out " + quote(path("ref")) + " --log " + quote(path("ref.csv")) +
+                         " " + quote(clip));
+  ASSERT_EQ(ref.exit, 0) << ref.err;
+  ASSERT_EQ(sent_frames(read_csv(path("ref.csv"))), sends_with_static_values());
+  const Png ref_png = read_png(path("ref/sends/frame-000021.png"));
+
+  std::string times;
+  for (int i = 0; i < qm_tools::kSampleFrames; ++i) times += std::to_string(i * 100) + "\n";
+  spill(path("times.txt"), times);
+
+  const RawFormat kFormats[] = {{"nv21", "nv21", true},  {"gray", "gray", false},
+                                {"bgr", "bgr24", true},  {"rgb", "rgb24", true},
+                                {"uyvy", "uyvy422", true}, {"yuyv", "yuyv422", true}};
+  for (const RawFormat& f : kFormats) {
+    SCOPED_TRACE(f.format);
+    const std::string raw = path(std::string("clip.") + f.format);
+    const std::string convert = "ffmpeg -loglevel error -y -i " + quote(clip) +
+                                " -f rawvideo -pix_fmt " + f.ffmpeg + " " + quote(raw);
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    const std::string out = path(std::string("out-") + f.format);
+    // Grey frames take their times from a file, the others from a rate.
+    const std::string timing = f.colour ? "--fps 10" : "--timestamps " + quote(path("times.txt"));
+    const Result r = run(std::string("--format ") + f.format + " --size 320x240 " + timing +
+                         " --out " + quote(out) + " --log " + quote(out + ".csv") + " " +
+                         quote(raw));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(sent_frames(read_csv(out + ".csv")), sends_with_static_values());
+
+    // The sent frame, halved in its own format, looks like the reference:
+    // same brightness, and in colour the same brown desk (red above blue).
+    const Png p = read_png(out + "/sends/frame-000021.png");
+    ASSERT_EQ(p.width, 160);
+    ASSERT_EQ(p.height, 120);
+    ASSERT_EQ(p.channels, f.colour ? 3 : 1);
+    const int c = f.colour ? 1 : 0;  // green, or the grey itself
+    EXPECT_NEAR(mean(p, 20, 20, 140, 100, c), mean(ref_png, 20, 20, 140, 100, 1), 25);
+    if (f.colour) {
+      EXPECT_GT(mean(p, 0, 40, 10, 80, 0), mean(p, 0, 40, 10, 80, 2) + 15);
+    }
+  }
+}
+
+// ---- The reader on its own -------------------------------------------------
+
+// A header may promise a frame of 200 MB; the reader must not allocate it
+// before the bytes are there (fuzzers feed exactly such headers).
+TEST(FrameSource, AllocatesOnlyWhatArrives) {
+  const std::string bytes = "YUV4MPEG2 W16384 H8192 F1:1\nFRAME\n" + std::string(100, 'x');
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "memory");
+    FILE* f = stream ? fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb") : nullptr;
+    const qm_tools::ByteInput in = stream ? qm_tools::stream_input(f)
+                                          : qm_tools::memory_input(bytes.data(), bytes.size());
+    qm_tools::FrameSource src;
+    std::string error;
+    ASSERT_TRUE(qm_tools::open_y4m(in, &src, &error)) << error;
+    std::vector<uint8_t> frame;
+    EXPECT_EQ(qm_tools::read_frame(&src, &frame, &error), qm_tools::ReadStatus::kError);
+    EXPECT_EQ(error, "truncated frame 0: 100 of 201326592 bytes");
+    EXPECT_LE(src.planes.capacity() + frame.capacity(), size_t(8) << 20);
+    if (f) std::fclose(f);
+  }
+}
+
+}  // namespace
