@@ -9,11 +9,12 @@ root=$(pwd)
 jobs=${QM_JOBS:-$(nproc)}
 
 # Debian packages the build and the tests use. The library itself needs
-# none of them; OpenCV and libyuv are benchmark peers only.
+# none of them: OpenCV and libyuv are benchmark peers, libpng and libyuv
+# serve md-replay, expat and ffmpeg its tests.
 packages=(
   cmake make g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
-  libpng-dev
+  libpng-dev libexpat1-dev
   default-jdk-headless junit5
   ffmpeg
   libopencv-dev libyuv-dev
