@@ -130,16 +130,17 @@ int open_timing(Run* run) {
 int open_outputs(Run* run) {
   const Options& o = run->opt;
   std::string error;
-  if (!o.log.empty()) {
-    run->log = std::fopen(o.log.c_str(), "w");
-    if (!run->log) return fail(o.log, errno_text("cannot write"), kExitInput);
-    std::fputs("index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n", run->log);
-  }
+  // The report directory first: the log may be meant to go inside it.
   if (!o.out.empty()) {
     if (!make_directory(o.out, &error) || !make_directory(o.out + "/sends", &error))
       return fail(o.out, error, kExitInput);
     if (o.stages && !make_directory(o.out + "/stages", &error))
       return fail(o.out + "/stages", error, kExitInput);
+  }
+  if (!o.log.empty()) {
+    run->log = std::fopen(o.log.c_str(), "w");
+    if (!run->log) return fail(o.log, errno_text("cannot write"), kExitInput);
+    std::fputs("index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n", run->log);
   }
   return 0;
 }

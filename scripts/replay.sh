@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The library's main job on the command line: installs what is missing
+# (Debian), builds md-replay (Release) and replays the bundled sample clip
+# through the detector, writing the report to out/replay.
+#   bash scripts/replay.sh                  the sample clip
+#   bash scripts/replay.sh clip.y4m --ocr   any md-replay arguments instead
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build/replay-demo
+out=out/replay
+
+packages=(cmake make g++ libpng-dev libyuv-dev)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${packages[@]}"
+echo "== building md-replay in build/replay-demo"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
+  -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target md-replay >/dev/null
+tool=$build/tools/md-replay
+[ -x "$tool" ] || { echo "md-replay was not built (see the cmake messages above)" >&2; exit 1; }
+
+if [ $# -gt 0 ]; then
+  exec "$tool" "$@"
+fi
+echo "== replaying the bundled sample clip"
+"$tool" --out "$out" --log "$out/frames.csv" --stages
+echo "== open $root/$out/index.html"
