@@ -8,18 +8,11 @@ namespace {
 const char kStyle[] =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
     "h1{font-size:1.3em}h2{font-size:1.1em;margin-top:1.5em}"
-    ".sends,.stages{display:flex;flex-wrap:wrap;gap:1em}"
+    ".sends,.stages{display:flex;flex-wrap:wrap;gap:1em}.sends img{display:block}"
     "figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fafafa}"
     "figcaption{font-size:.85em;margin-top:.3em}"
     ".stages img{width:132px;image-rendering:pixelated;display:block;margin-bottom:2px}"
     "img.timeline{max-width:100%;border:1px solid #ddd}";
-
-std::string shape_text(const SentShape& s) {
-  std::string t = std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
-                  std::to_string(s.bytes) + " bytes";
-  if (s.luma_only) t += ", shown as its luma (grey)";
-  return t;
-}
 
 void sends_section(const ReportPage& p, std::string* h) {
   *h += "<h2>Sent frames</h2>\n";
@@ -32,7 +25,7 @@ void sends_section(const ReportPage& p, std::string* h) {
     *h += "<figure id=\"send-" + std::to_string(s.index) + "\">";
     if (!s.png.empty()) *h += "<img src=\"" + xml_text(s.png) + "\" alt=\"sent frame\"/>";
     *h += "<figcaption>frame " + std::to_string(s.index) + " at " + std::to_string(s.time_ms) +
-          " ms: " + xml_text(shape_text(s.shape)) + "</figcaption></figure>\n";
+          " ms: " + xml_text(s.what) + "</figcaption></figure>\n";
   }
   *h += "</div>\n";
 }

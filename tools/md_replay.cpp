@@ -215,11 +215,14 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
     const ViewImage v = view_sent_frame(src.format, frame.data(), src.width, src.height, halved);
     if (int rc = write_png_or_fail(run->opt.out + "/" + s.png, v)) return rc;
   }
-  std::printf("sent frame %lld at %lld ms: %dx%d %s%s, %lld bytes\n",
-              static_cast<long long>(r.index), static_cast<long long>(r.time_ms), s.shape.width,
-              s.shape.height, format_info(src.format).name,
-              s.shape.luma_only ? " (viewed as luma)" : halved ? " halved" : " full size",
-              static_cast<long long>(s.shape.bytes));
+  char what[160];
+  std::snprintf(what, sizeof what, "%dx%d %s%s, %lld bytes", s.shape.width, s.shape.height,
+                format_info(src.format).name,
+                s.shape.luma_only ? " (viewed as luma)" : halved ? " halved" : " full size",
+                static_cast<long long>(s.shape.bytes));
+  s.what = what;
+  std::printf("sent frame %lld at %lld ms: %s\n", static_cast<long long>(r.index),
+              static_cast<long long>(r.time_ms), what);
   run->sends.push_back(s);
   return 0;
 }

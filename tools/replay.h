@@ -36,7 +36,8 @@ struct SendRecord {
   int64_t index = 0;
   int64_t time_ms = 0;
   SentShape shape;
-  std::string png;  // file written for it under --out, or ""
+  std::string what;  // "160x120 nv21 halved, 28800 bytes"
+  std::string png;   // file written for it under --out, or ""
 };
 
 // What the detector saw on an accepted frame: the cropped working image
