@@ -41,6 +41,7 @@ QM_API void cvCutQM(const IplImageQM* src, IplImageQM* dst, int targetHeight) {
   const int64_t row = int64_t(src->width) * src->nChannels;
   if (H <= targetHeight || src->width <= 0 || src->nChannels <= 0 || S < 0)
     return;
+  if (row > src->imageSize) return;  // then the products below stay within 64 bits
   const int64_t written = int64_t(H - targetHeight) * row;
   if (int64_t(H - 1) * S + row > src->imageSize || written > dst->imageSize)
     return;
@@ -104,7 +105,9 @@ QM_API void cvThresholdQM(const IplImageQM* src, IplImageQM* dst,
   }
   if (threshold_type != QM_CV_THRESH_BINARY) return;
   if (src->height < 0 || src->width < 0 || src->nChannels < 0) return;
-  const int64_t count = int64_t(src->height) * src->width * src->nChannels;
+  const int64_t pixels = int64_t(src->height) * src->width;
+  if (pixels > qm::kMaxBytes) return;  // times the channels it could pass 64 bits
+  const int64_t count = pixels * src->nChannels;
   if (count == 0 || !src->imageData || !dst->imageData ||
       count > src->imageSize || count > dst->imageSize)
     return;

@@ -26,7 +26,8 @@ void weighted_plane(const unsigned char* src, unsigned char* dst, int srcStep,
                     int height, int channels, int dstStep, int r, int g,
                     int b) {
   // Three bytes are read at every pixel; fewer channels cannot be walked.
-  if (!src || !dst || channels < 3) return;
+  // Rows of no bytes need no walk, however many there are.
+  if (!src || !dst || channels < 3 || srcStep <= 0) return;
   for (int i = 0; i < height; ++i)
     weighted_row(src + int64_t(i) * srcStep, dst + int64_t(i) * dstStep,
                  srcStep, channels, r, g, b);
@@ -35,12 +36,33 @@ void weighted_plane(const unsigned char* src, unsigned char* dst, int srcStep,
 // Packed 4:2:2: rows of 2 * width bytes, luma at byte 2x + lumaOffset.
 void luma422_plane(const unsigned char* src, unsigned char* dst, int height,
                    int width, int dstStep, int lumaOffset) {
-  if (!src || !dst) return;
+  if (!src || !dst || width <= 0) return;
   for (int i = 0; i < height; ++i) {
     const unsigned char* s = src + int64_t(i) * 2 * width + lumaOffset;
     unsigned char* d = dst + int64_t(i) * dstStep;
     for (int x = 0; x < width; ++x) d[x] = s[2 * x];
   }
+}
+
+// The raw workers know their buffers only from their arguments: height rows
+// of srcStep bytes in, height rows of dstStep bytes out. They work only when
+// each row's reads and writes stay inside its own row of those.
+bool raw_rows_fit(int height, int64_t srcStep, int64_t srcRowBytes, int64_t dstStep,
+                  int64_t dstRowBytes) {
+  if (height > 0 && (srcStep < 0 || dstStep < 0)) return false;  // rows before the buffer
+  return qm::plane_fits(height, srcStep, srcRowBytes, height * srcStep) &&
+         qm::plane_fits(height, dstStep, dstRowBytes, height * dstStep);
+}
+
+// Pixels in a colour row of srcStep bytes.
+int64_t colour_columns(int srcStep, int channels) {
+  return srcStep > 0 && channels > 0 ? (int64_t(srcStep) + channels - 1) / channels : 0;
+}
+
+bool colour_rows_fit(int srcStep, int height, int channels, int dstStep) {
+  const int64_t columns = colour_columns(srcStep, channels);
+  return raw_rows_fit(height, srcStep, columns ? (columns - 1) * channels + 3 : 0, dstStep,
+                      columns);
 }
 
 void copy_block(const unsigned char* src, unsigned char* dst, int64_t bytes) {
@@ -59,6 +81,7 @@ QM_API unsigned char rgbToGray(unsigned char R, unsigned char G,
 QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData,
                         int srcWidthStep, int srcHeight, int srcChannels,
                         int dstWidthStep) {
+  if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
   weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
                  dstWidthStep, 0, 1, 2);
 }
@@ -66,30 +89,39 @@ QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData,
 QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData,
                         int srcWidthStep, int srcHeight, int srcChannels,
                         int dstWidthStep) {
+  if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
   weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
                  dstWidthStep, 2, 1, 0);
 }
 
 QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData,
                          int srcWidthStep, int srcHeight) {
+  if (srcWidthStep < 0 || srcHeight < 0) return;  // two negatives make no block
   copy_block(srcData, dstData, int64_t(srcWidthStep) * srcHeight);
 }
 
 QM_API void cvYuvToGray_UYVY(const unsigned char* srcData,
                              unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
+  if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
+                    srcWidth))
+    return;
   luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 1);
 }
 
 QM_API void cvYuvToGray_YUYV(const unsigned char* srcData,
                              unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
+  if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
+                    srcWidth))
+    return;
   luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 0);
 }
 
 QM_API void cvYuvToGray_420(const unsigned char* srcData,
                             unsigned char* dstData, int srcWidth,
                             int srcHeight) {
+  if (srcWidth < 0 || srcHeight < 0) return;
   copy_block(srcData, dstData, int64_t(srcWidth) * srcHeight);
 }
 
@@ -97,7 +129,8 @@ QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData,
                                               int srcWidth, int srcHeight,
                                               int srcChannel,
                                               QM_IMAGE_TYPE code) {
-  const int64_t srcStep = int64_t(srcWidth) * srcChannel;
+  // A negative channel count makes rows of no bytes: nothing can be read.
+  const int64_t srcStep = std::max<int64_t>(0, int64_t(srcWidth) * srcChannel);
   if (!srcData || srcStep > qm::kMaxBytes ||
       srcStep * srcHeight > qm::kMaxBytes)
     return nullptr;

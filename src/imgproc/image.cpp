@@ -67,6 +67,9 @@ QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
       image->nChannels < 0)
     return nullptr;
   const int64_t w = image->width, h = image->height;
+  // No buffer holds more than 2^31 - 1 bytes, and past that the products
+  // below could pass 64 bits.
+  if (w * h > qm::kMaxBytes) return nullptr;
   int64_t size;
   if (image->nChannels == 1)
     size = w * h;

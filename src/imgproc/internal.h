@@ -16,6 +16,9 @@ inline bool fits_int32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 // Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
 // so that a caller can tell when it would not fit.
 inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
+  // Every rule gives at least w*h; past 32 bits that alone says too big, and
+  // the rules' own products could pass 64 bits.
+  if (w * h > kMaxBytes) return w * h;
   switch (code) {
     case QM_CV_GRAY2GRAY:
       return w * h;
