@@ -212,7 +212,8 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
   s.shape = sent_shape(src.format, src.width, src.height, halved);
   if (!run->opt.out.empty() && s.shape.width > 0 && s.shape.height > 0) {
     s.png = "sends/" + frame_file("frame", r.index);
-    const ViewImage v = view_sent_frame(src.format, frame.data(), src.width, src.height, halved);
+    const ViewImage v = view_sent_frame(src.format, frame.data(), int64_t(frame.size()), src.width,
+                                          src.height, halved);
     if (int rc = write_png_or_fail(run->opt.out + "/" + s.png, v)) return rc;
   }
   char what[160];

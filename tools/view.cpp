@@ -5,6 +5,7 @@
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qm_tools {
@@ -49,10 +50,17 @@ ViewImage view_422(PixelFormat f, const uint8_t* src, int w, int h) {
 }
 
 // Every step-th byte from offset, w samples a row, rows row_bytes apart.
-ViewImage pick_luma(const uint8_t* src, int w, int h, int64_t row_bytes, int step, int offset) {
+// A halving whose last group reached past the frame kept nothing there:
+// such samples, beyond size, show as black.
+ViewImage pick_luma(const uint8_t* src, int64_t size, int w, int h, int64_t row_bytes, int step,
+                    int offset) {
   ViewImage v{w, h, 1, std::vector<uint8_t>(size_t(w) * h)};
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) v.pixels[size_t(r) * w + c] = src[r * row_bytes + c * step + offset];
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      const int64_t at = r * row_bytes + int64_t(c) * step + offset;
+      v.pixels[size_t(r) * w + c] = at < size ? src[at] : 0;
+    }
+  }
   return v;
 }
 
@@ -88,14 +96,18 @@ SentShape sent_shape(PixelFormat f, int w, int h, bool halved) {
       s.bytes = ((H + 1) / 2) * 4 * ((W + 3) / 4);
       break;
   }
+  // The halving never writes past the frame's own buffer.
+  s.bytes = std::min(s.bytes, frame_bytes(f, w, h));
   return s;
 }
 
-ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int src_w, int src_h,
-                          bool halved) {
+ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int64_t size, int src_w,
+                          int src_h, bool halved) {
   const SentShape s = sent_shape(f, src_w, src_h, halved);
   const int w = s.width, h = s.height;
   if (w < 1 || h < 1) return ViewImage{};
+  // Whole frames are converted as they are; they always fit the buffer.
+  if (!s.luma_only && s.bytes > size) return ViewImage{};
   const int64_t npix = int64_t(w) * h;
   switch (f) {
     case PixelFormat::kGray:
@@ -110,12 +122,12 @@ ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int src_w, int src
     }
     case PixelFormat::kNv21:
       // The luma plane leads in both shapes; its rows are w bytes.
-      return s.luma_only ? pick_luma(data, w, h, w, 1, 0) : view_nv21(data, w, w, h);
+      return s.luma_only ? pick_luma(data, size, w, h, w, 1, 0) : view_nv21(data, w, w, h);
     case PixelFormat::kUyvy:
     case PixelFormat::kYuyv: {
       if (!s.luma_only) return view_422(f, data, w, h);
       const int64_t row_bytes = halved ? 4 * ((int64_t(src_w) + 3) / 4) : 2 * int64_t(src_w);
-      return pick_luma(data, w, h, row_bytes, 2, f == PixelFormat::kUyvy ? 1 : 0);
+      return pick_luma(data, size, w, h, row_bytes, 2, f == PixelFormat::kUyvy ? 1 : 0);
     }
   }
   return ViewImage{};

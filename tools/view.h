@@ -33,9 +33,9 @@ struct ViewImage {
   std::vector<uint8_t> pixels;
 };
 
-// Converts the sent frame (data holds at least shape.bytes bytes) for
+// Converts the sent frame, at the start of the size bytes of data, for
 // viewing. YUV is read as full-range BT.601, as Android cameras deliver it.
-ViewImage view_sent_frame(PixelFormat format, const uint8_t* data, int src_width,
+ViewImage view_sent_frame(PixelFormat format, const uint8_t* data, int64_t size, int src_width,
                           int src_height, bool halved);
 
 }  // namespace qm_tools

@@ -439,6 +439,42 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
   }
 }
 
+// A halved frame is viewed in colour only when it is a whole frame of its
+// format; otherwise as the luma the halving kept. For packed 4:2:2 one pixel
+// wide that luma runs past the frame's end, where nothing may be read.
+TEST_F(ReplayTest, HalvedFramesOfAnySizeAreViewed) {
+  struct Case {
+    const char* format;
+    int w, h, frame_bytes;
+    int png_w, png_h, png_channels;
+  };
+  const Case kCases[] = {
+      {"nv21", 8, 8, 96, 4, 4, 3},   // multiples of 4: a true NV21 frame
+      {"nv21", 6, 6, 54, 3, 3, 1},   // not: its 3x3 luma
+      {"yuyv", 8, 4, 64, 4, 2, 3},   // width a multiple of 4, height even
+      {"uyvy", 5, 3, 30, 4, 2, 1},   // two 4-byte groups a kept row
+      {"uyvy", 1, 3, 6, 2, 2, 1},    // the last kept group lies past the end
+      {"gray", 5, 5, 25, 2, 2, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    // Still, a change, then still: with the thresholds at 1000000 and 0 the
+    // state goes 0, 1, 2, 3 and the fourth frame (3000 ms) is sent.
+    std::string raw(size_t(c.frame_bytes), '\0');
+    raw += std::string(size_t(c.frame_bytes) * 3, '\xc8');
+    spill(path("in.raw"), raw);
+    const std::string out = path(std::string("out-") + c.format + std::to_string(c.w));
+    const Result r = run(std::string("--format ") + c.format + " --size " + std::to_string(c.w) +
+                         "x" + std::to_string(c.h) + " --fps 1 --thresholds 1000000,0 --out " +
+                         quote(out) + " " + quote(path("in.raw")));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const Png p = read_png(out + "/sends/frame-000003.png");
+    EXPECT_EQ(p.width, c.png_w);
+    EXPECT_EQ(p.height, c.png_h);
+    EXPECT_EQ(p.channels, c.png_channels);
+  }
+}
+
 // ---- The reader on its own -------------------------------------------------
 
 // A header may promise a frame of 200 MB; the reader must not allocate it
