@@ -3,9 +3,13 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "../imgproc/internal.h"
 #include "internal.h"
+
+using qm::image_size_for_code;
+using qm::rows_fit;
 
 namespace {
 
@@ -40,6 +44,65 @@ void compare_into(MotionDetection* md, const IplImageQM* frame2, IplImageQM* mot
 
 }  // namespace
 
+namespace {
+
+// The image shape that the road compares: one channel, rows back to back.
+bool plain_grey(const IplImageQM* img) {
+  return img->nChannels == 1 && img->widthStep == img->width;
+}
+
+// Whether the reference can take the next frame in its own buffer: it has
+// exactly the record and buffer size that a new one for this frame would
+// have, so refreshing it in place leaves the same record.
+bool refreshable(const IplImageQM* ref, int width, int height, QM_IMAGE_TYPE imageType) {
+  return ref && ref->imageData && ref->nSize == 0 && ref->depth == 0 && ref->width == width &&
+         ref->height == height && plain_grey(ref) &&
+         ref->imageSize == image_size_for_code(width, height, imageType);
+}
+
+// Counts the bytes of cur that differ from ref by more than the change
+// threshold, and copies cur over ref as it goes: the change mask is never
+// made.
+int64_t count_and_refresh(unsigned char* ref, const unsigned char* cur, int64_t bytes) {
+  constexpr int threshold = int(kChangeThreshold);
+  int64_t count = 0;
+  for (int64_t i = 0; i < bytes; ++i) {
+    const int d = int(ref[i]) - int(cur[i]);
+    count += (d > threshold) | (d < -threshold);
+    ref[i] = cur[i];
+  }
+  return count;
+}
+
+// detect_motion for a grey frame whose reference is missing, reshaped, or
+// refreshable: the steady state allocates nothing.
+bool detect_grey(MotionDetection* md, IplImageQM* frame, int cut, bool fresh,
+                 QM_IMAGE_TYPE imageType) {
+  const int kept = frame->height - cut;
+  IplImageQM* ref = fresh ? cvCreateImageQM(frame->width, kept, 1, imageType) : nullptr;
+  if (fresh && !ref) return false;
+
+  cvCutQM(frame, frame, cut);
+  frame->height = kept;
+  md->number_of_changes = 0;
+  const int64_t bytes = int64_t(kept) * frame->width;
+  if (fresh) {
+    // A fresh reference is compared with its own source: 0 changes.
+    cvCopyImageQM(frame, ref);
+    cvFreeImageQM(md->frame1);
+    md->frame1 = ref;
+  } else {
+    unsigned char* data = md->frame1->imageData;
+    md->number_of_changes = saturate_int32(count_and_refresh(data, frame->imageData, bytes));
+    // A new reference would hold zeros past the frame's bytes.
+    std::memset(data + bytes, 0, size_t(md->frame1->imageSize - bytes));
+  }
+  updateState(md);
+  return true;
+}
+
+}  // namespace
+
 namespace qm {
 
 bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageType) {
@@ -48,7 +111,11 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
   const int kept = frame->height - cut;
   const bool fresh = !md->frame1 || md->frame1->width != frame->width ||
                      md->frame1->height != kept;
+  if (plain_grey(frame) && (fresh || refreshable(md->frame1, frame->width, kept, imageType)))
+    return detect_grey(md, frame, cut, fresh, imageType);
 
+  // Any other shape goes through the toolkit's own operations, which also
+  // report the mismatches they meet.
   // The new reference, and the scratch image shaped like the reference that
   // the frame is compared with, before anything changes.
   IplImageQM* ref = cvCreateImageQM(frame->width, kept, frame->nChannels, imageType);

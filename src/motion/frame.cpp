@@ -1,8 +1,12 @@
 // The road of one camera frame: compare gate, working image, detection, send
 // gate, output. Read top to bottom in frame_road().
+#include <cstdlib>
+#include <memory>
+
 #include "../imgproc/internal.h"
 #include "gate.h"
 #include "internal.h"
+#include "sample.h"
 
 namespace {
 
@@ -33,33 +37,45 @@ int64_t bytes_read(int code, int64_t w, int64_t h) {
 bool frame_is_readable(int width, int height, int channels, int code) {
   if (width < 1 || height < 1) return false;
   const int64_t w = width, h = height;
+  // w*h first: times a channel count it could pass 64 bits.
+  if (w * h > qm::kMaxBytes) return false;
   const int64_t length = code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
-  return length <= qm::kMaxBytes && length >= bytes_read(code, w, h);
+  if (length > qm::kMaxBytes || length < bytes_read(code, w, h)) return false;
+  // Nor is a frame whose grey image (sized by its code's rule) would pass
+  // 32-bit sizes, as the toolkit's grey conversion refuses it.
+  return code == QM_CV_YUV2GRAY_420 || qm::image_size_for_code(w, h, code) <= qm::kMaxBytes;
 }
 
-// The grey frame sampled down to dstHeight rows, aspect kept; NULL when the
-// working width comes out below 1 or memory is short.
-IplImageQM* make_working_image(const MotionDetection* md, const unsigned char* image,
-                               int width, int height, int channels, QM_IMAGE_TYPE code) {
-  if (md->dstHeight < 1) return nullptr;
+// Working images up to this many bytes live on the stack, so that a frame
+// of the usual working sizes (66 x 50 for 640 x 480) costs no allocation.
+constexpr int64_t kStackWorkingBytes = 32 * 1024;
+
+// Working width: dstHeight rows with the frame's aspect kept. 0 when it comes
+// out below 1 or the working image would not fit 32-bit sizes.
+int working_width(const MotionDetection* md, int width, int height) {
+  if (md->dstHeight < 1) return 0;
   const int64_t workWidth = int64_t(md->dstHeight) * width / height;
-  if (workWidth < 1 || workWidth * md->dstHeight > qm::kMaxBytes) return nullptr;
-  IplImageQM* work = cvCreateImageQM(int(workWidth), md->dstHeight, 1, QM_CV_GRAY2GRAY);
-  if (!work) return nullptr;
-
-  if (code == QM_CV_YUV2GRAY_420) {
-    cvGrayRsizeNear(image, width, height, work);  // the luma plane, where it lies
-    return work;
-  }
-  IplImageQM* grey = cvCreateImageGRAYQMByUChar(image, width, height, channels, code);
-  if (!grey) {
-    cvFreeImageQM(work);
-    return nullptr;
-  }
-  cvRsizeNear(grey, work);
-  cvFreeImageQM(grey);
-  return work;
+  // Divided, not multiplied: the width alone can pass 32 bits.
+  if (workWidth < 1 || workWidth > qm::kMaxBytes / md->dstHeight) return 0;
+  return int(workWidth);
 }
+
+// A one-channel grey record over pixels, as cvCreateImageQM(w, h, 1, 0) would
+// describe it.
+IplImageQM grey_record(unsigned char* pixels, int w, int h) {
+  IplImageQM img = {};
+  img.nChannels = 1;
+  img.width = w;
+  img.height = h;
+  img.imageSize = w * h;
+  img.imageData = pixels;
+  img.widthStep = w;
+  return img;
+}
+
+struct FreeDeleter {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
 
 // Where an accepted frame's thresholds come from.
 struct Thresholds {
@@ -75,9 +91,20 @@ unsigned char* frame_road(MotionDetection* md, unsigned char* image, int width, 
   if (!md || !waited(nowTime, md->lastTimer, md->compareTimer)) return nullptr;
   if (!image || !frame_is_readable(width, height, channels, code)) return nullptr;
 
-  // 2. Working image.
-  IplImageQM* work = make_working_image(md, image, width, height, channels, code);
-  if (!work) return nullptr;
+  // 2. Working image, sampled straight from the frame: only the sampled
+  // pixels are converted to grey. On the stack when small, else the heap.
+  const int workWidth = working_width(md, width, height);
+  if (workWidth < 1) return nullptr;
+  const int64_t workBytes = int64_t(workWidth) * md->dstHeight;
+  unsigned char stackPixels[kStackWorkingBytes];
+  std::unique_ptr<unsigned char[], FreeDeleter> heapPixels;
+  if (workBytes > kStackWorkingBytes) {
+    heapPixels.reset(static_cast<unsigned char*>(std::malloc(size_t(workBytes))));
+    if (!heapPixels) return nullptr;
+  }
+  IplImageQM work =
+      grey_record(heapPixels ? heapPixels.get() : stackPixels, workWidth, md->dstHeight);
+  qm::sample_grey(image, width, height, channels, code, &work);
 
   // 3. Detection. Should it fail for want of memory, the record goes back to
   // how it was before this frame.
@@ -89,9 +116,8 @@ unsigned char* frame_road(MotionDetection* md, unsigned char* image, int width, 
     md->max_thr = thr.maxThr;
     md->min_thr = thr.minThr;
   }
-  if (!qm::detect_motion(md, work, QM_CV_GRAY2GRAY)) {
+  if (!qm::detect_motion(md, &work, QM_CV_GRAY2GRAY)) {
     *md = before;
-    cvFreeImageQM(work);
     return nullptr;
   }
 
@@ -106,7 +132,6 @@ unsigned char* frame_road(MotionDetection* md, unsigned char* image, int width, 
   } else {
     md->lastSend = 0;
   }
-  cvFreeImageQM(work);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // length so that AddressSanitizer sees any read or write past them.
 #include <random>
 
+#include "half_model.h"
 #include "imgproc/half_rows.h"
 #include "test_util.h"
 
@@ -87,38 +88,6 @@ TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
 INSTANTIATE_TEST_SUITE_P(AllKernels, HalfKernel, testing::ValuesIn(kKernels),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Byte-by-byte model of the selections, with the frame-end rules for widths
-// of 4k + 1. Returns the output bytes.
-std::vector<unsigned char> model(int kind, const std::vector<unsigned char>& s, int64_t h,
-                                 int64_t w) {
-  std::vector<unsigned char> out;
-  const int64_t bytes = int64_t(s.size());
-  if (kind == 1 || kind == 3) {
-    const int64_t ch = kind;
-    for (int64_t i = 0; i < h / 2 && w >= 2; ++i)
-      for (int64_t j = 0; j < w / 2; ++j)
-        for (int64_t k = 0; k < ch; ++k) out.push_back(s[2 * i * w * ch + 2 * j * ch + k]);
-  } else if (kind == 420) {
-    for (int64_t y = 0; y < h; y += 2)
-      for (int64_t x = 0; x < w; x += 2) out.push_back(s[y * w + x]);
-    for (int64_t y = 0; y < h / 2; y += 2)
-      for (int64_t x = 0; x < w; x += 4) {
-        const int64_t at = w * h + y * w + x;
-        out.push_back(s[at]);
-        out.push_back(at + 1 < bytes ? s[at + 1] : 128);
-      }
-  } else {
-    for (int64_t y = 0; y < h; y += 2)
-      for (int64_t x = 0; x < w; x += 4) {
-        const int64_t at = y * 2 * w + 2 * x;
-        const int64_t second = at + 4 <= bytes ? at + 2 : at;
-        for (int64_t b : {at, at + 1, second, second + 1})
-          if (int64_t(out.size()) < bytes) out.push_back(s[b]);
-      }
-  }
-  return out;
-}
-
 void halve(int kind, const unsigned char* src, unsigned char* dst, int h, int w) {
   switch (kind) {
     case 1: return cvHalfRGB(src, dst, h, w, 1);
@@ -149,7 +118,7 @@ TEST(HalfPlanes, MatchTheByteModelInPlaceAndSeparate) {
     for (auto [w, h] : sizes) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << " " << w << "x" << h);
       const std::vector<unsigned char> src = random_bytes(rng, frame_bytes(kind, h, w));
-      const std::vector<unsigned char> expected = model(kind, src, h, w);
+      const std::vector<unsigned char> expected = half_model(kind, src.data(), h, w);
       ASSERT_LE(expected.size(), src.size());
 
       std::vector<unsigned char> out(expected.size());

@@ -1,0 +1,189 @@
+// Heap use of the frame road, counted through the C allocator: the binary is
+// linked with --wrap for malloc, calloc, realloc and free, so every call the
+// library makes passes through the counters below, which can also refuse.
+#include <cstdlib>
+#include <cstring>
+
+#include "test_util.h"
+
+using namespace qmtest;
+
+extern "C" {
+void* __real_malloc(size_t n);
+void* __real_calloc(size_t n, size_t size);
+void* __real_realloc(void* p, size_t n);
+void __real_free(void* p);
+}
+
+namespace {
+
+// Counted only inside a Heap scope, so the test framework's own use of the
+// heap stays out of the figures.
+struct Counters {
+  bool counting = false;
+  bool refuse = false;  // every allocation fails
+  int allocations = 0;
+  int frees = 0;
+};
+Counters g_heap;
+
+class Heap {
+ public:
+  explicit Heap(bool refuse = false) {
+    g_heap = Counters();
+    g_heap.refuse = refuse;
+    g_heap.counting = true;
+  }
+  ~Heap() { g_heap.counting = false; }
+  int allocations() const { return g_heap.allocations; }
+  int frees() const { return g_heap.frees; }
+};
+
+// Whether this allocation may go ahead.
+bool allocation_allowed() {
+  if (!g_heap.counting) return true;
+  ++g_heap.allocations;
+  return !g_heap.refuse;
+}
+
+}  // namespace
+
+extern "C" {
+void* __wrap_malloc(size_t n) { return allocation_allowed() ? __real_malloc(n) : nullptr; }
+void* __wrap_calloc(size_t n, size_t size) {
+  return allocation_allowed() ? __real_calloc(n, size) : nullptr;
+}
+void* __wrap_realloc(void* p, size_t n) {
+  return allocation_allowed() ? __real_realloc(p, n) : nullptr;
+}
+void __wrap_free(void* p) {
+  if (g_heap.counting && p) ++g_heap.frees;
+  __real_free(p);
+}
+}
+
+namespace {
+
+struct Format {
+  const char* name;
+  int code, channels;
+};
+const Format kFormats[] = {
+    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},       {"rgb", QM_CV_RGB2GRAY, 3},
+    {"nv21", QM_CV_YUV2GRAY_NV21, 1}, {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
+};
+
+size_t frame_length(const Format& f, int w, int h) {
+  return f.code == QM_CV_YUV2GRAY_420 ? size_t(w) * h * 3 / 2 : size_t(w) * h * f.channels;
+}
+
+// Explicit thresholds far above any count: frames are compared, never sent.
+unsigned char* feed_still(MotionDetection* md, std::vector<unsigned char>& frame, const Format& f,
+                          int w, int h, int64_t t) {
+  return getMotionResultThreshold(md, frame.data(), w, h, f.channels, QM_IMAGE_TYPE(f.code), t,
+                                  INT32_MAX, INT32_MAX, 0);
+}
+
+class Allocations : public testing::TestWithParam<Format> {};
+
+TEST_P(Allocations, NoneInTheSteadyStateNorForASend) {
+  const Format& f = GetParam();
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << f.name << " " << w << "x" << h);
+    MotionDetection md = init_record(40, 200, 50, 33, 0, 0, 0);
+    std::vector<unsigned char> a = ramp(frame_length(f, w, h), 7, 0);
+    std::vector<unsigned char> b = ramp(frame_length(f, w, h), 13, 5);
+    {
+      Heap heap;
+      feed_still(&md, a, f, w, h, 0);
+      EXPECT_EQ(heap.allocations(), 2);  // the first reference: record and buffer
+    }
+    const IplImageQM* reference = md.frame1;
+    {
+      Heap heap;
+      for (int k = 1; k <= 20; ++k) feed_still(&md, k % 2 ? b : a, f, w, h, k);
+      EXPECT_EQ(heap.allocations(), 0);
+      EXPECT_EQ(heap.frees(), 0);
+    }
+    EXPECT_EQ(md.frame1, reference);  // refreshed where it lies
+    EXPECT_GT(md.number_of_changes, 0);
+
+    md.state = md.send_state;  // settled: this frame is sent, halved in place
+    Heap heap;
+    EXPECT_EQ(getMotionResult(&md, a.data(), w, h, f.channels, QM_IMAGE_TYPE(f.code), 100, 0, 0),
+              a.data());
+    EXPECT_EQ(heap.allocations(), 0);
+    cvFreeImageQM(md.frame1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, Allocations, testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Allocations, ASizeChangeReplacesTheReference) {
+  const Format& f = kFormats[0];
+  MotionDetection md = init_record(40, 200, 50, 33, 0, 0, 0);
+  std::vector<unsigned char> small(640 * 480, 1), large(1280 * 720, 2);
+  feed_still(&md, small, f, 640, 480, 0);
+  Heap heap;
+  feed_still(&md, large, f, 1280, 720, 1);
+  EXPECT_EQ(heap.allocations(), 2);
+  EXPECT_EQ(heap.frees(), 2);
+  EXPECT_EQ(md.frame1->width, 88);
+  cvFreeImageQM(md.frame1);
+}
+
+TEST(Allocations, AWorkingImageTooBigForTheStackTakesOneBlockAFrame) {
+  const Format& f = kFormats[0];
+  MotionDetection md = init_record(40, 200, 400, 0, 0, 0, 0);  // 533 x 400 working image
+  std::vector<unsigned char> frame(640 * 480, 3);
+  feed_still(&md, frame, f, 640, 480, 0);
+  Heap heap;
+  feed_still(&md, frame, f, 640, 480, 1);
+  EXPECT_EQ(heap.allocations(), 1);
+  EXPECT_EQ(heap.frees(), 1);
+  cvFreeImageQM(md.frame1);
+}
+
+// With no memory to be had, a frame leaves the record (and its reference)
+// exactly as before and is not sent.
+TEST(Allocations, WithoutMemoryTheRecordStaysAsItWas) {
+  const Format& f = kFormats[0];
+  struct Case {
+    const char* what;
+    int dstHeight, w, h;
+    bool primed;  // a reference of another size is already held
+  };
+  const Case cases[] = {
+      {"first frame", 50, 640, 480, false},
+      {"size change", 50, 1280, 720, true},
+      {"working image on the heap", 400, 640, 480, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionDetection md = init_record(40, 200, c.dstHeight, 33, 0, 0, 0);
+    std::vector<unsigned char> primer(320 * 240, 9);
+    if (c.primed) feed_still(&md, primer, f, 320, 240, 0);
+    const std::vector<unsigned char> referenceBytes =
+        md.frame1 ? bytes_of(md.frame1) : std::vector<unsigned char>();
+    md.state = md.send_state;
+    md.lastSend = 0;
+    const MotionDetection before = md;
+    std::vector<unsigned char> frame = ramp(size_t(c.w) * c.h, 3, 1);
+    const std::vector<unsigned char> frameBefore = frame;
+    {
+      Heap heap(true);
+      EXPECT_EQ(getMotionResult(&md, frame.data(), c.w, c.h, 1, QM_CV_GRAY2GRAY, 10, 0, 0),
+                nullptr);
+      EXPECT_GT(heap.allocations(), 0);
+    }
+    EXPECT_EQ(std::memcmp(&before, &md, sizeof md), 0);
+    EXPECT_EQ(frame, frameBefore);
+    if (md.frame1) {
+      EXPECT_EQ(bytes_of(md.frame1), referenceBytes);
+    }
+    cvFreeImageQM(md.frame1);
+  }
+}
+
+}  // namespace
