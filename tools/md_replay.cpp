@@ -160,6 +160,8 @@ void set_up_detector(Run* run) {
   s.finger_flag = o.finger;
 }
 
+const MotionDetection kStaticThresholds = QM_MOTION_STATIC_DEFAULTS;
+
 void describe(Run* run) {
   const Options& o = run->opt;
   const FrameSource& src = run->source;
@@ -192,6 +194,11 @@ void describe(Run* run) {
                 std::to_string(o.ocr) + ")"
           : "each frame: getMotionResult(ocrFlag " + std::to_string(o.ocr) + ", fingerFlag " +
                 std::to_string(o.finger) + ")");
+  // Both entry points set the thresholds before every comparison, so the
+  // initial ones are never used; say so rather than let a tuner wonder.
+  if (o.min_thr != kStaticThresholds.min_thr || o.max_thr != kStaticThresholds.max_thr)
+    run->described.push_back("note: --min-thr and --max-thr are replaced on every accepted frame "
+                             "(mode table or --thresholds) and so have no effect");
   for (const std::string& line : run->described) std::printf("%s\n", line.c_str());
 }
 
