@@ -208,26 +208,34 @@ QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
 /* ---- Bilinear resize --------------------------------------------------- */
 
 /* Resizes src to dst's width and height with 11-bit fixed-point weights. The
- * same bytes with every compiler and target. interpolation is ignored. */
+ * same bytes with every compiler and target. interpolation is ignored. dst is
+ * laid out with src's channel count in rows of its own widthStep; bytes past
+ * each row's last sample are left alone. A source one pixel wide or high uses
+ * its only column or row for both neighbours. Writes nothing when either
+ * image is absent or empty, or either buffer cannot hold the rows walked. */
 QM_API void cvResizeQM(const IplImageQM* src, IplImageQM* dst,
                        int interpolation);
-/* v truncated toward zero and limited to -32768..32767. */
+/* v truncated toward zero and limited to -32768..32767; NaN gives 0. */
 QM_API short saturate_cast_short(float v);
-/* Largest integer not above value, limited to the 32-bit range. */
+/* Largest integer not above value, limited to the 32-bit range; NaN gives 0. */
 QM_API int cvFloorQM(double value);
 
 /* ---- Erosion ----------------------------------------------------------- */
 
 /* Minimum over the five-pixel cross, wrapping at the edges, over W*H bytes
- * with rows W bytes apart. dst may be src (visited neighbours then count with
- * their new value). m is ignored; iterations <= 0 makes no pass. */
+ * with rows W bytes apart (W, H: src's width and height; of dst only the
+ * buffer counts). dst may be src (visited neighbours then count with their new
+ * value). m is ignored; iterations <= 0 makes no pass. Allocates nothing.
+ * Writes nothing for absent images or when either imageSize is below W*H. */
 QM_API void cvErodeQM(const IplImageQM* src, IplImageQM* dst, int m,
                       int iterations);
 
 /* ---- Diagnostic dump --------------------------------------------------- */
 
 /* Prints the header and every byte of every row, with per-row and total
- * counts of bytes equal to 255; type 1 also appends each value to "ttt.log". */
+ * counts of bytes equal to 255; type 1 also appends each value to "ttt.log".
+ * Prints nothing for an absent image or when height rows of widthStep bytes
+ * do not fit in its buffer. */
 QM_API void printfQM(const IplImageQM* src, int type);
 /* Appends buf_size bytes of buffer to filename (mode "at+"). Silent. */
 QM_API void write_log_file(const char* filename, const char* buffer,
