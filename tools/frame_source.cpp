@@ -134,8 +134,7 @@ void planar_to_nv21(const FrameSource& s, uint8_t* dst) {
   if (w / 2 > 0 && h / 2 > 0) libyuv::MergeUVPlane(v, cw, u, cw, vu, w, w / 2, h / 2);
 }
 
-bool parse_y4m_params(const std::vector<std::string>& words, FrameSource* s,
-                      std::string* error) {
+bool parse_y4m_params(const std::vector<std::string>& words, FrameSource* s, std::string* error) {
   int64_t w = 0, h = 0;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -315,8 +314,8 @@ ReadStatus read_frame(FrameSource* s, std::vector<uint8_t>* frame, std::string* 
   if (got < want) {
     if (!s->y4m && got == 0) return ReadStatus::kEnd;
     if (s->y4m) {
-      *error = "truncated " + which + ": " + std::to_string(got) + " of " +
-               std::to_string(want) + " bytes";
+      *error = "truncated " + which + ": " + std::to_string(got) + " of " + std::to_string(want) +
+               " bytes";
     } else {
       *error = "length is not a whole number of frames: " + std::to_string(got) +
                " bytes left after " + std::to_string(s->frames_read) + " frames of " +

@@ -32,9 +32,10 @@ void sends_section(const ReportPage& p, std::string* h) {
 
 void stages_section(const ReportPage& p, std::string* h) {
   if (p.stages.empty()) return;
-  *h += "<h2>What the detector saw</h2>\n<p>Each accepted frame: the cropped working image, "
-        "then the pixels that changed by more than 35 since the previous one.</p>\n"
-        "<div class=\"stages\">\n";
+  *h +=
+      "<h2>What the detector saw</h2>\n<p>Each accepted frame: the cropped working image, "
+      "then the pixels that changed by more than 35 since the previous one.</p>\n"
+      "<div class=\"stages\">\n";
   for (const StagePictures& s : p.stages) {
     const FrameRecord& f = s.frame;
     *h += "<figure><img src=\"" + xml_text(s.working) + "\" alt=\"working image\"/><img src=\"" +
@@ -51,8 +52,8 @@ void stages_section(const ReportPage& p, std::string* h) {
 std::string index_html(const ReportPage& p) {
   std::string h =
       "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n<title>md-replay: " + xml_text(p.title) +
-      "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+      "<meta charset=\"utf-8\"/>\n<title>md-replay: " +
+      xml_text(p.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   h += "<h1>md-replay: " + xml_text(p.title) + "</h1>\n<ul>\n";
   for (const std::string& s : p.settings) h += "<li>" + xml_text(s) + "</li>\n";
   h += "</ul>\n<p>" + xml_text(p.summary) + "</p>\n";

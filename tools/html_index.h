@@ -20,7 +20,7 @@ struct ReportPage {
   std::string title;                  // plain text
   std::vector<std::string> settings;  // plain text, one item each
   std::string summary;
-  std::string timeline;               // path relative to the page
+  std::string timeline;  // path relative to the page
   std::vector<SendRecord> sends;
   std::vector<StagePictures> stages;
 };

@@ -30,7 +30,9 @@ int fail(const std::string& what, const std::string& problem, int code) {
   return code;
 }
 
-std::string errno_text(const char* doing) { return std::string(doing) + ": " + std::strerror(errno); }
+std::string errno_text(const char* doing) {
+  return std::string(doing) + ": " + std::strerror(errno);
+}
 
 bool read_whole_file(const std::string& path, std::vector<char>* text, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -150,8 +152,8 @@ void set_up_detector(Run* run) {
   ReplaySettings& s = run->settings;
   s.initial = QM_MOTION_STATIC_DEFAULTS;
   if (o.initialise) {
-    initMotionDetection(&s.initial, o.min_thr, o.max_thr, o.min_thr_wait, o.dst_height,
-                        o.crop_rate, o.send_wait, o.compare_interval, o.start_time);
+    initMotionDetection(&s.initial, o.min_thr, o.max_thr, o.min_thr_wait, o.dst_height, o.crop_rate,
+                        o.send_wait, o.compare_interval, o.start_time);
   }
   s.explicit_thresholds = o.explicit_thresholds;
   s.min_thr = o.thresholds_min;
@@ -173,32 +175,33 @@ void describe(Run* run) {
                       (f.channels > 1 ? "s" : "") + ")";
   input += src.y4m ? ", Y4M C" + (src.colour.empty() ? std::string("420") : src.colour) : ", raw";
   run->described.push_back(input);
-  run->described.push_back(
-      o.timestamps.empty()
-          ? "timestamps: " + std::to_string(src.rate.num) +
-                (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) + " fps"
-          : "timestamps: from " + o.timestamps);
+  run->described.push_back(o.timestamps.empty()
+                               ? "timestamps: " + std::to_string(src.rate.num) +
+                                     (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) +
+                                     " fps"
+                               : "timestamps: from " + o.timestamps);
   char rec[320];
   std::snprintf(rec, sizeof rec,
                 "record: %s; dstHeight %d, cropRate %d, send_state %d, serverWaitTime %d ms, "
                 "compareTimer %lld ms, lastTimer %lld, lastMdTimer %lld",
-                o.initialise ? "initialised (initMotionDetection)" : "static values",
-                md.dstHeight, md.cropRate, md.send_state, md.serverWaitTime,
+                o.initialise ? "initialised (initMotionDetection)" : "static values", md.dstHeight,
+                md.cropRate, md.send_state, md.serverWaitTime,
                 static_cast<long long>(md.compareTimer), static_cast<long long>(md.lastTimer),
                 static_cast<long long>(md.lastMdTimer));
   run->described.push_back(rec);
-  run->described.push_back(
-      o.explicit_thresholds
-          ? "each frame: getMotionResultThreshold(min_thr " + std::to_string(o.thresholds_min) +
-                ", max_thr " + std::to_string(o.thresholds_max) + ", ocrFlag " +
-                std::to_string(o.ocr) + ")"
-          : "each frame: getMotionResult(ocrFlag " + std::to_string(o.ocr) + ", fingerFlag " +
-                std::to_string(o.finger) + ")");
+  run->described.push_back(o.explicit_thresholds
+                               ? "each frame: getMotionResultThreshold(min_thr " +
+                                     std::to_string(o.thresholds_min) + ", max_thr " +
+                                     std::to_string(o.thresholds_max) + ", ocrFlag " +
+                                     std::to_string(o.ocr) + ")"
+                               : "each frame: getMotionResult(ocrFlag " + std::to_string(o.ocr) +
+                                     ", fingerFlag " + std::to_string(o.finger) + ")");
   // Both entry points set the thresholds before every comparison, so the
   // initial ones are never used; say so rather than let a tuner wonder.
   if (o.min_thr != kStaticThresholds.min_thr || o.max_thr != kStaticThresholds.max_thr)
-    run->described.push_back("note: --min-thr and --max-thr are replaced on every accepted frame "
-                             "(mode table or --thresholds) and so have no effect");
+    run->described.push_back(
+        "note: --min-thr and --max-thr are replaced on every accepted frame "
+        "(mode table or --thresholds) and so have no effect");
   for (const std::string& line : run->described) std::printf("%s\n", line.c_str());
 }
 
@@ -220,13 +223,15 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
   if (!run->opt.out.empty() && s.shape.width > 0 && s.shape.height > 0) {
     s.png = "sends/" + frame_file("frame", r.index);
     const ViewImage v = view_sent_frame(src.format, frame.data(), int64_t(frame.size()), src.width,
-                                          src.height, halved);
+                                        src.height, halved);
     if (int rc = write_png_or_fail(run->opt.out + "/" + s.png, v)) return rc;
   }
   char what[160];
   std::snprintf(what, sizeof what, "%dx%d %s%s, %lld bytes", s.shape.width, s.shape.height,
                 format_info(src.format).name,
-                s.shape.luma_only ? " (viewed as luma)" : halved ? " halved" : " full size",
+                s.shape.luma_only ? " (viewed as luma)"
+                : halved          ? " halved"
+                                  : " full size",
                 static_cast<long long>(s.shape.bytes));
   s.what = what;
   std::printf("sent frame %lld at %lld ms: %s\n", static_cast<long long>(r.index),
@@ -292,18 +297,18 @@ int replay_all(Run* run) {
     int64_t time_ms;
     if (!run->opt.timestamps.empty()) {
       if (size_t(i) >= run->timestamps.size()) {
-        rc = fail(run->opt.timestamps,
-                  "has " + std::to_string(run->timestamps.size()) +
-                      " values, the input has more frames",
-                  kExitInput);
+        rc = fail(
+            run->opt.timestamps,
+            "has " + std::to_string(run->timestamps.size()) + " values, the input has more frames",
+            kExitInput);
         break;
       }
       time_ms = run->timestamps[size_t(i)];
     } else {
       time_ms = frame_time_ms(run->source.rate, i);
     }
-    const FrameRecord r = replay_frame(&md, run->settings, run->source, &frame, i, time_ms,
-                                       want_stages);
+    const FrameRecord r =
+        replay_frame(&md, run->settings, run->source, &frame, i, time_ms, want_stages);
     run->frames.push_back(r);
     if (run->log) log_row(run->log, r);
     if (r.sent) rc = note_send(run, r, frame);

@@ -47,8 +47,7 @@ struct Flag {
 };
 
 // An initialisation flag: an integer in [lo, hi] stored in *field.
-Flag init_flag(const char* name, const char* expects, int64_t lo, int64_t hi,
-               int Options::*field) {
+Flag init_flag(const char* name, const char* expects, int64_t lo, int64_t hi, int Options::*field) {
   return {name, expects, [=](Options* o, const std::string& v) {
             o->initialise = true;
             return parse_int(v, lo, hi, &(o->*field));
@@ -61,8 +60,7 @@ std::vector<Flag> flags() {
                 &Options::min_thr),
       init_flag("--max-thr", "a pixel count from 0 to 20000000", 0, kMaxThreshold,
                 &Options::max_thr),
-      init_flag("--min-thr-wait", "milliseconds, 0 or more", 0, INT32_MAX,
-                &Options::min_thr_wait),
+      init_flag("--min-thr-wait", "milliseconds, 0 or more", 0, INT32_MAX, &Options::min_thr_wait),
       init_flag("--dst-height", "rows from 1 to 65535", 1, 65535, &Options::dst_height),
       init_flag("--crop-rate", "a percentage from 0 to 100", 0, 100, &Options::crop_rate),
       init_flag("--send-wait", "milliseconds, 0 or more", 0, INT32_MAX, &Options::send_wait),
@@ -81,16 +79,21 @@ std::vector<Flag> flags() {
          return parse_pair(v, ',', 0, kMaxThreshold, &o->thresholds_min, &o->thresholds_max);
        }},
       {"--format", "nv21, gray, bgr, rgb, uyvy or yuyv",
-       [](Options* o, const std::string& v) { return o->raw = true, parse_pixel_format(v, &o->format); }},
+       [](Options* o, const std::string& v) {
+         return o->raw = true, parse_pixel_format(v, &o->format);
+       }},
       {"--size", "WxH with positive integers",
        [](Options* o, const std::string& v) {
          return parse_pair(v, 'x', 1, INT32_MAX, &o->width, &o->height);
        }},
       {"--fps", "N or N/D with positive integers",
-       [](Options* o, const std::string& v) { return o->have_fps = true, parse_frame_rate(v, &o->fps); }},
+       [](Options* o, const std::string& v) {
+         return o->have_fps = true, parse_frame_rate(v, &o->fps);
+       }},
       {"--timestamps", "a file name",
        [](Options* o, const std::string& v) { return o->timestamps = v, !v.empty(); }},
-      {"--log", "a file name", [](Options* o, const std::string& v) { return o->log = v, !v.empty(); }},
+      {"--log", "a file name",
+       [](Options* o, const std::string& v) { return o->log = v, !v.empty(); }},
       {"--out", "a directory name",
        [](Options* o, const std::string& v) { return o->out = v, !v.empty(); }},
       {"--stages", nullptr, [](Options* o, const std::string&) { return o->stages = true; }},
@@ -106,10 +109,13 @@ bool check_combination(const Options& o, std::string* error) {
   if (o.raw && (o.width == 0 || (!o.have_fps && o.timestamps.empty())))
     return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
   if (o.width && !o.raw) return *error = "--size goes with --format", false;
-  if (o.raw && o.input.empty()) return *error = "--format needs an input file (or - for standard input)", false;
-  if (o.have_fps && !o.timestamps.empty()) return *error = "give --fps or --timestamps, not both", false;
+  if (o.raw && o.input.empty())
+    return *error = "--format needs an input file (or - for standard input)", false;
+  if (o.have_fps && !o.timestamps.empty())
+    return *error = "give --fps or --timestamps, not both", false;
   if (o.explicit_thresholds && o.finger)
-    return *error = "--finger has no effect with --thresholds (it only picks mode thresholds)", false;
+    return *error = "--finger has no effect with --thresholds (it only picks mode thresholds)",
+           false;
   if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
   return true;
 }
@@ -133,7 +139,8 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-" || arg.empty() || arg[0] != '-' || inputs_done) {
-      if (!o.input.empty()) return *error = "one input at most (got " + o.input + " and " + arg + ")", false;
+      if (!o.input.empty())
+        return *error = "one input at most (got " + o.input + " and " + arg + ")", false;
       o.input = arg;
       continue;
     }

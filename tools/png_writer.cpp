@@ -34,8 +34,8 @@ int write_png_file(FILE* file, int width, int height, int channels, const uint8_
 
 }  // namespace
 
-bool write_png(const std::string& path, int width, int height, int channels,
-               const uint8_t* pixels, std::string* error) {
+bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+               std::string* error) {
   if (width < 1 || height < 1 || (channels != 1 && channels != 3)) {
     *error = "nothing to write: empty image";
     return false;

@@ -9,8 +9,8 @@ namespace qm_tools {
 
 // Writes width x height pixels of 1 (grey) or 3 (RGB) bytes, rows packed.
 // false with *error set when the file cannot be written.
-bool write_png(const std::string& path, int width, int height, int channels,
-               const uint8_t* pixels, std::string* error);
+bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+               std::string* error);
 
 }  // namespace qm_tools
 

@@ -50,9 +50,9 @@ FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const Fra
 
   unsigned char* out;
   if (s.explicit_thresholds) {
-    out = getMotionResultThreshold(md, frame->data(), source.width, source.height, f.channels,
-                                   QM_IMAGE_TYPE(f.code), time_ms, s.min_thr, s.max_thr,
-                                   s.ocr_flag);
+    out =
+        getMotionResultThreshold(md, frame->data(), source.width, source.height, f.channels,
+                                 QM_IMAGE_TYPE(f.code), time_ms, s.min_thr, s.max_thr, s.ocr_flag);
   } else {
     out = getMotionResult(md, frame->data(), source.width, source.height, f.channels,
                           QM_IMAGE_TYPE(f.code), time_ms, s.ocr_flag, s.finger_flag);

@@ -14,9 +14,9 @@
 namespace qm_tools {
 
 struct ReplaySettings {
-  MotionDetection initial;        // the record before the first frame
+  MotionDetection initial;           // the record before the first frame
   bool explicit_thresholds = false;  // getMotionResultThreshold instead of getMotionResult
-  int min_thr = 0, max_thr = 0;   // with explicit_thresholds
+  int min_thr = 0, max_thr = 0;      // with explicit_thresholds
   int ocr_flag = 0;
   int finger_flag = 0;
 };
@@ -29,7 +29,7 @@ struct FrameRecord {
   int changes = 0;        // number_of_changes
   int state = 0;
   int min_thr = 0, max_thr = 0;
-  bool sent = false;      // the entry point returned the frame
+  bool sent = false;  // the entry point returned the frame
 };
 
 struct SendRecord {

@@ -131,9 +131,8 @@ void append(std::vector<uint8_t>* out, const std::string& text) {
 
 std::vector<uint8_t> sample_clip_y4m() {
   std::vector<uint8_t> out;
-  append(&out, "YUV4MPEG2 W" + std::to_string(kSampleWidth) + " H" +
-                   std::to_string(kSampleHeight) + " F" + std::to_string(kSampleFps) +
-                   ":1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n");
+  append(&out, "YUV4MPEG2 W" + std::to_string(kSampleWidth) + " H" + std::to_string(kSampleHeight) +
+                   " F" + std::to_string(kSampleFps) + ":1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n");
   for (int frame = 0; frame < kSampleFrames; ++frame) {
     append(&out, "FRAME\n");
     draw_frame(frame, &out);

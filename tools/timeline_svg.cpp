@@ -19,9 +19,7 @@ constexpr double kPlotW = kWidth - kLeft - kRight, kPlotH = kHeight - kTop - kBo
 struct Axes {
   double t0, t1, vmax;
   double x(double t) const { return kLeft + (t - t0) / (t1 - t0) * kPlotW; }
-  double y(double v) const {
-    return kTop + kPlotH - std::sqrt(std::max(0.0, v) / vmax) * kPlotH;
-  }
+  double y(double v) const { return kTop + kPlotH - std::sqrt(std::max(0.0, v) / vmax) * kPlotH; }
 };
 
 std::string num(double v) {
@@ -40,10 +38,14 @@ Phase phase_of(int state, int send_state) {
 
 const char* phase_fill(Phase p) {
   switch (p) {
-    case Phase::kMoving: return "#fde0c0";
-    case Phase::kSettling: return "#d4e4f7";
-    case Phase::kSettled: return "#cbeacd";
-    default: return "none";
+    case Phase::kMoving:
+      return "#fde0c0";
+    case Phase::kSettling:
+      return "#d4e4f7";
+    case Phase::kSettled:
+      return "#cbeacd";
+    default:
+      return "none";
   }
 }
 
@@ -83,18 +85,18 @@ void draw_axes(const Axes& a, std::string* svg) {
     const std::string x = num(a.x(t));
     *svg += "<line x1=\"" + x + "\" y1=\"" + num(kTop + kPlotH) + "\" x2=\"" + x + "\" y2=\"" +
             num(kTop + kPlotH + 4) + "\" stroke=\"#888\"/>\n";
-    *svg += "<text x=\"" + x + "\" y=\"" + num(kTop + kPlotH + 16) +
-            "\" text-anchor=\"middle\">" + num(t / 1000.0) + "</text>\n";
+    *svg += "<text x=\"" + x + "\" y=\"" + num(kTop + kPlotH + 16) + "\" text-anchor=\"middle\">" +
+            num(t / 1000.0) + "</text>\n";
   }
   *svg += "<text x=\"" + num(kLeft + kPlotW / 2) + "\" y=\"" + num(kHeight - 8) +
           "\" text-anchor=\"middle\">time (s)</text>\n";
-  static const double kCounts[] = {0, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000,
-                                   20000, 50000, 100000, 200000, 500000, 1000000};
+  static const double kCounts[] = {0,    10,    20,    50,    100,    200,    500,    1000,   2000,
+                                   5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
   for (double v : kCounts) {
     if (v > a.vmax) break;
     const std::string y = num(a.y(v));
-    *svg += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" + num(kLeft) +
-            "\" y2=\"" + y + "\" stroke=\"#888\"/>\n";
+    *svg += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" + num(kLeft) + "\" y2=\"" +
+            y + "\" stroke=\"#888\"/>\n";
     *svg += "<text x=\"" + num(kLeft - 7) + "\" y=\"" + num(a.y(v) + 4) +
             "\" text-anchor=\"end\">" + num(v).substr(0, num(v).size() - 2) + "</text>\n";
   }
@@ -131,8 +133,8 @@ void mark_sends(const std::vector<const FrameRecord*>& acc, const Axes& a, std::
   for (const FrameRecord* r : acc) {
     if (!r->sent) continue;
     const double x = a.x(double(r->time_ms));
-    *svg += "<line class=\"send\" x1=\"" + num(x) + "\" y1=\"" + num(kTop) + "\" x2=\"" +
-            num(x) + "\" y2=\"" + num(kTop + kPlotH) + "\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>\n";
+    *svg += "<line class=\"send\" x1=\"" + num(x) + "\" y1=\"" + num(kTop) + "\" x2=\"" + num(x) +
+            "\" y2=\"" + num(kTop + kPlotH) + "\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>\n";
     *svg += "<text x=\"" + num(x + 3) + "\" y=\"" + num(kTop + 12) + "\">sent #" +
             std::to_string(r->index) + "</text>\n";
   }
@@ -145,13 +147,19 @@ void legend(std::string* svg) {
     const char* swatch;
   };
   static const Item kItems[] = {
-      {"changed pixels", "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#222\" stroke-width=\"1.5\"/>"},
-      {"max_thr", "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#c62828\" stroke-dasharray=\"4 2\"/>"},
-      {"min_thr", "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#1565c0\" stroke-dasharray=\"4 2\"/>"},
+      {"changed pixels",
+       "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#222\" stroke-width=\"1.5\"/>"},
+      {"max_thr",
+       "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#c62828\" stroke-dasharray=\"4 "
+       "2\"/>"},
+      {"min_thr",
+       "<line x1=\"0\" y1=\"-4\" x2=\"16\" y2=\"-4\" stroke=\"#1565c0\" stroke-dasharray=\"4 "
+       "2\"/>"},
       {"moving", "<rect x=\"0\" y=\"-10\" width=\"16\" height=\"10\" fill=\"#fde0c0\"/>"},
       {"settling", "<rect x=\"0\" y=\"-10\" width=\"16\" height=\"10\" fill=\"#d4e4f7\"/>"},
       {"settled", "<rect x=\"0\" y=\"-10\" width=\"16\" height=\"10\" fill=\"#cbeacd\"/>"},
-      {"sent", "<line x1=\"8\" y1=\"-12\" x2=\"8\" y2=\"2\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>"},
+      {"sent",
+       "<line x1=\"8\" y1=\"-12\" x2=\"8\" y2=\"2\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>"},
   };
   *svg += "<g id=\"legend\" font-size=\"11\" fill=\"#333\">\n";
   double x = kLeft;
@@ -173,11 +181,12 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
 
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
-      num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      num(kWidth) + "\" height=\"" + num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " +
+      num(kHeight) +
       "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + num(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) +
-         "</text>\n";
+  svg +=
+      "<text x=\"" + num(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) + "</text>\n";
   if (acc.empty()) {
     svg += "<text x=\"" + num(kWidth / 2) + "\" y=\"" + num(kHeight / 2) +
            "\" text-anchor=\"middle\">no accepted frames</text>\n</svg>\n";
@@ -191,12 +200,15 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
 
   shade_states(acc, a, send_state, &svg);
   draw_axes(a, &svg);
-  polyline(acc, a, "max_thr", "stroke=\"#c62828\" stroke-dasharray=\"4 2\"",
-           [](const FrameRecord& r) { return double(r.max_thr); }, true, &svg);
-  polyline(acc, a, "min_thr", "stroke=\"#1565c0\" stroke-dasharray=\"4 2\"",
-           [](const FrameRecord& r) { return double(r.min_thr); }, true, &svg);
-  polyline(acc, a, "changes", "stroke=\"#222\" stroke-width=\"1.5\"",
-           [](const FrameRecord& r) { return double(r.changes); }, false, &svg);
+  polyline(
+      acc, a, "max_thr", "stroke=\"#c62828\" stroke-dasharray=\"4 2\"",
+      [](const FrameRecord& r) { return double(r.max_thr); }, true, &svg);
+  polyline(
+      acc, a, "min_thr", "stroke=\"#1565c0\" stroke-dasharray=\"4 2\"",
+      [](const FrameRecord& r) { return double(r.min_thr); }, true, &svg);
+  polyline(
+      acc, a, "changes", "stroke=\"#222\" stroke-width=\"1.5\"",
+      [](const FrameRecord& r) { return double(r.changes); }, false, &svg);
   mark_frames(acc, a, &svg);
   mark_sends(acc, a, &svg);
   legend(&svg);

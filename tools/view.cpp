@@ -101,8 +101,8 @@ SentShape sent_shape(PixelFormat f, int w, int h, bool halved) {
   return s;
 }
 
-ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int64_t size, int src_w,
-                          int src_h, bool halved) {
+ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int64_t size, int src_w, int src_h,
+                          bool halved) {
   const SentShape s = sent_shape(f, src_w, src_h, halved);
   const int w = s.width, h = s.height;
   if (w < 1 || h < 1) return ViewImage{};

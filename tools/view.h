@@ -14,9 +14,9 @@ namespace qm_tools {
 // The frame the detector hands back for a w x h input: full size in
 // text-reading mode, otherwise halved in place.
 struct SentShape {
-  int width = 0;        // pixels, as viewed
+  int width = 0;  // pixels, as viewed
   int height = 0;
-  int64_t bytes = 0;    // bytes the halving (or the full frame) occupies
+  int64_t bytes = 0;       // bytes the halving (or the full frame) occupies
   bool luma_only = false;  // not a whole frame of its format: shown as grey
 };
 

@@ -181,9 +181,9 @@ TEST_P(SampleClipSettings, SendsAtTheFramesTheScriptImplies) {
   EXPECT_EQ(csv.back()[5] + "," + csv.back()[6], c.thresholds);
   // The summary names each send with its frame and size.
   for (int f : c.sends) {
-    const std::string line = "sent frame " + std::to_string(f) + " at " +
-                             std::to_string(f * 100) + " ms: " + std::to_string(c.sent_width) +
-                             "x" + std::to_string(c.sent_height) + " nv21";
+    const std::string line = "sent frame " + std::to_string(f) + " at " + std::to_string(f * 100) +
+                             " ms: " + std::to_string(c.sent_width) + "x" +
+                             std::to_string(c.sent_height) + " nv21";
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }
@@ -198,19 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Text-reading mode: thresholds 5/60, the frame comes back full size.
         SettingsCase{"ocr", "--ocr", sends_with_static_values(), 80, 320, 240, "5,60"},
         // Initialisation sets send_state 2: one still frame settles.
-        SettingsCase{"initialised", "--crop-rate 33", {kEnd1 + 1, kEnd2 + 1}, 80, 160, 120,
-                     "20,60"},
+        SettingsCase{
+            "initialised", "--crop-rate 33", {kEnd1 + 1, kEnd2 + 1}, 80, 160, 120, "20,60"},
         // The send wait is measured from 2500 ms: the first settle (2000 ms)
         // comes too early, the second (5000 ms) just in time.
         SettingsCase{"send_wait", "--send-wait 2500", {kEnd2 + 1}, 80, 160, 120, "20,60"},
         // A 200 ms compare interval: frames 4, 6, ... 78 are compared, each
         // against the one two frames earlier.
-        SettingsCase{"compare_interval", "--compare-interval 200", {kEnd1 + 3, kEnd2 + 3}, 38,
-                     160, 120, "20,60"},
+        SettingsCase{"compare_interval",
+                     "--compare-interval 200",
+                     {kEnd1 + 3, kEnd2 + 3},
+                     38,
+                     160,
+                     120,
+                     "20,60"},
         // Explicit thresholds: the hand (at most ~250 changed pixels) stays
         // below 400, the page turn goes above it.
-        SettingsCase{"thresholds", "--thresholds 100,400", {kEnd2 + 2}, 80, 160, 120,
-                     "100,400"}),
+        SettingsCase{"thresholds", "--thresholds 100,400", {kEnd2 + 2}, 80, 160, 120, "100,400"}),
     [](const testing::TestParamInfo<SettingsCase>& i) { return std::string(i.param.name); });
 
 // ---- Outputs --------------------------------------------------------------
@@ -227,8 +231,8 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
 
   const auto csv = read_csv(path("log.csv"));
   ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv[0], (std::vector<std::string>{"index", "time_ms", "accepted", "changes",
-                                               "state", "min_thr", "max_thr", "sent"}));
+  EXPECT_EQ(csv[0], (std::vector<std::string>{"index", "time_ms", "accepted", "changes", "state",
+                                              "min_thr", "max_thr", "sent"}));
   for (size_t i = 1; i < csv.size(); ++i) ASSERT_EQ(csv[i].size(), 8u) << "row " << i;
 
   // Sent frames: halved NV21 viewed in colour; the desk at the left edge is
@@ -312,7 +316,8 @@ TEST_P(BadInput, OneLineNamingTheProblemAndExitCode) {
   spill(path("bad-times.txt"), "0\n1x0\n");
   std::string flags = c.flags;  // "@name" is a file in the scratch directory
   for (size_t at; (at = flags.find('@')) != std::string::npos;) flags.replace(at, 1, path(""));
-  const std::string input = std::string(c.name) == "missing_file" ? path("nothing-here") : path("in");
+  const std::string input =
+      std::string(c.name) == "missing_file" ? path("nothing-here") : path("in");
   const Result r = run(flags + " " + quote(input));
   EXPECT_EQ(r.exit, c.exit) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -387,8 +392,8 @@ TEST_F(ReplayTest, Y4mFromFfmpegReplaysFromAPipeAndAFile) {
 }
 
 struct RawFormat {
-  const char* format;   // md-replay --format
-  const char* ffmpeg;   // ffmpeg -pix_fmt
+  const char* format;  // md-replay --format
+  const char* ffmpeg;  // ffmpeg -pix_fmt
   bool colour;
 };
 
@@ -397,8 +402,8 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
   const std::string clip = path("clip.y4m");
   ASSERT_EQ(run("--write-sample " + quote(clip)).exit, 0);
   // The written clip replays exactly as the bundled one.
-  const Result ref = run("--out " + quote(path("ref")) + " --log " + quote(path("ref.csv")) +
-                         " " + quote(clip));
+  const Result ref =
+      run("--out " + quote(path("ref")) + " --log " + quote(path("ref.csv")) + " " + quote(clip));
   ASSERT_EQ(ref.exit, 0) << ref.err;
   ASSERT_EQ(sent_frames(read_csv(path("ref.csv"))), sends_with_static_values());
   const Png ref_png = read_png(path("ref/sends/frame-000021.png"));
@@ -407,8 +412,8 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
   for (int i = 0; i < qm_tools::kSampleFrames; ++i) times += std::to_string(i * 100) + "\n";
   spill(path("times.txt"), times);
 
-  const RawFormat kFormats[] = {{"nv21", "nv21", true},  {"gray", "gray", false},
-                                {"bgr", "bgr24", true},  {"rgb", "rgb24", true},
+  const RawFormat kFormats[] = {{"nv21", "nv21", true},    {"gray", "gray", false},
+                                {"bgr", "bgr24", true},    {"rgb", "rgb24", true},
                                 {"uyvy", "uyvy422", true}, {"yuyv", "yuyv422", true}};
   for (const RawFormat& f : kFormats) {
     SCOPED_TRACE(f.format);
@@ -419,9 +424,9 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
     const std::string out = path(std::string("out-") + f.format);
     // Grey frames take their times from a file, the others from a rate.
     const std::string timing = f.colour ? "--fps 10" : "--timestamps " + quote(path("times.txt"));
-    const Result r = run(std::string("--format ") + f.format + " --size 320x240 " + timing +
-                         " --out " + quote(out) + " --log " + quote(out + ".csv") + " " +
-                         quote(raw));
+    const Result r =
+        run(std::string("--format ") + f.format + " --size 320x240 " + timing + " --out " +
+            quote(out) + " --log " + quote(out + ".csv") + " " + quote(raw));
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(sent_frames(read_csv(out + ".csv")), sends_with_static_values());
 
@@ -449,11 +454,11 @@ TEST_F(ReplayTest, HalvedFramesOfAnySizeAreViewed) {
     int png_w, png_h, png_channels;
   };
   const Case kCases[] = {
-      {"nv21", 8, 8, 96, 4, 4, 3},   // multiples of 4: a true NV21 frame
-      {"nv21", 6, 6, 54, 3, 3, 1},   // not: its 3x3 luma
-      {"yuyv", 8, 4, 64, 4, 2, 3},   // width a multiple of 4, height even
-      {"uyvy", 5, 3, 30, 4, 2, 1},   // two 4-byte groups a kept row
-      {"uyvy", 1, 3, 6, 2, 2, 1},    // the last kept group lies past the end
+      {"nv21", 8, 8, 96, 4, 4, 3},  // multiples of 4: a true NV21 frame
+      {"nv21", 6, 6, 54, 3, 3, 1},  // not: its 3x3 luma
+      {"yuyv", 8, 4, 64, 4, 2, 3},  // width a multiple of 4, height even
+      {"uyvy", 5, 3, 30, 4, 2, 1},  // two 4-byte groups a kept row
+      {"uyvy", 1, 3, 6, 2, 2, 1},   // the last kept group lies past the end
       {"gray", 5, 5, 25, 2, 2, 1},
   };
   for (const Case& c : kCases) {
@@ -484,8 +489,8 @@ TEST(FrameSource, AllocatesOnlyWhatArrives) {
   for (bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "stream" : "memory");
     FILE* f = stream ? fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb") : nullptr;
-    const qm_tools::ByteInput in = stream ? qm_tools::stream_input(f)
-                                          : qm_tools::memory_input(bytes.data(), bytes.size());
+    const qm_tools::ByteInput in =
+        stream ? qm_tools::stream_input(f) : qm_tools::memory_input(bytes.data(), bytes.size());
     qm_tools::FrameSource src;
     std::string error;
     ASSERT_TRUE(qm_tools::open_y4m(in, &src, &error)) << error;
