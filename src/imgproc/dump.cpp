@@ -43,9 +43,7 @@ QM_API void printfQM(const IplImageQM* src, int type) {
   const int H = src->height, S = src->widthStep;
   // Rows are read only when there are bytes in them; those must lie in the
   // buffer.
-  if (H > 0 && S > 0 &&
-      (!src->imageData || int64_t(H) * S > src->imageSize))
-    return;
+  if (H > 0 && S > 0 && (!src->imageData || int64_t(H) * S > src->imageSize)) return;
   std::printf("printfQM_1\n");
   std::printf("printfQM_2\n");
   std::printf("printfQM_->height:%d\t", H);

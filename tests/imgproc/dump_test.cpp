@@ -74,8 +74,7 @@ TEST_F(Dump, CountsEveryByteEqualTo255UpToTheStride) {
   img->width = 2;
   img->nChannels = 3;
   img->widthStep = 8;
-  const unsigned char rows[16] = {255, 0, 255, 1, 255, 254, 0, 255,
-                                  7,   7, 7,   7, 7,   7,   255, 255};
+  const unsigned char rows[16] = {255, 0, 255, 1, 255, 254, 0, 255, 7, 7, 7, 7, 7, 7, 255, 255};
   std::copy(rows, rows + 16, img->imageData);
   const std::string out = stdout_of([&] { printfQM(img.get(), 0); });
   std::vector<std::string> counts;

@@ -35,6 +35,8 @@ struct ErodeCase {
 };
 
 TEST(Erode, WorkedCases) {
+  // The grids read as grids.
+  // clang-format off
   const ErodeCase cases[] = {
       {"1x1 out of place", 1, 1, {42}, false, 1, {42}},
       {"1x1 in place", 1, 1, {42}, true, 4, {42}},
@@ -61,6 +63,7 @@ TEST(Erode, WorkedCases) {
               1, 1, 1,
               0, 1, 0})},
   };
+  // clang-format on
   for (const ErodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Image src = grey_image(c.w, c.h, c.in);

@@ -159,16 +159,16 @@ struct DigestCase {
 // differently anywhere changes a digest.
 TEST(Resize, SameBytesOnEveryTarget) {
   const DigestCase cases[] = {
-      {640, 480, 1, 66, 50, 0x1a54b8a6u},  {640, 480, 3, 213, 160, 0x31b8c14du},
-      {10, 7, 3, 23, 17, 0x7e7ca493u},     {33, 21, 1, 32, 20, 0xa2d25205u},
-      {7, 5, 4, 7, 5, 0x537f7855u},        {1000, 2, 1, 700, 3, 0x2e340ac8u},
-      {300, 2, 1, 600, 2, 0xdf73259du},    {1, 6, 1, 4, 9, 0x58840a01u},
-      {6, 1, 3, 5, 3, 0xebbf7ffau},        {1, 1, 2, 3, 2, 0xd3fbe4ddu},
+      {640, 480, 1, 66, 50, 0x1a54b8a6u}, {640, 480, 3, 213, 160, 0x31b8c14du},
+      {10, 7, 3, 23, 17, 0x7e7ca493u},    {33, 21, 1, 32, 20, 0xa2d25205u},
+      {7, 5, 4, 7, 5, 0x537f7855u},       {1000, 2, 1, 700, 3, 0x2e340ac8u},
+      {300, 2, 1, 600, 2, 0xdf73259du},   {1, 6, 1, 4, 9, 0x58840a01u},
+      {6, 1, 3, 5, 3, 0xebbf7ffau},       {1, 1, 2, 3, 2, 0xd3fbe4ddu},
       {5, 480, 1, 3, 29, 0xf932f28cu},
   };
   for (const DigestCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "x" << c.n << " -> " << c.dw << "x"
-                                    << c.dh);
+    SCOPED_TRACE(testing::Message()
+                 << c.sw << "x" << c.sh << "x" << c.n << " -> " << c.dw << "x" << c.dh);
     Image src = packed_image(c.sw, c.sh, c.n,
                              pattern(size_t(c.sw) * c.sh * c.n, c.sw * 131 + c.sh * 7 + c.n));
     EXPECT_EQ(fnv1a(bytes_of(resized(src.get(), c.dw, c.dh).get())), c.digest);
@@ -277,8 +277,14 @@ TEST(Resize, SaturateCastShortTruncatesAndSaturates) {
     float v;
     short expected;
   } cases[] = {
-      {2047.9f, 2047},  {-1.5f, -1},       {40000.0f, 32767},     {-40000.0f, -32768},
-      {32767.5f, 32767}, {-32768.5f, -32768}, {0.999f, 0},         {1e30f, 32767},
+      {2047.9f, 2047},
+      {-1.5f, -1},
+      {40000.0f, 32767},
+      {-40000.0f, -32768},
+      {32767.5f, 32767},
+      {-32768.5f, -32768},
+      {0.999f, 0},
+      {1e30f, 32767},
       {-std::numeric_limits<float>::infinity(), -32768},
       {std::numeric_limits<float>::quiet_NaN(), 0},
   };
