@@ -14,14 +14,17 @@ namespace {
 constexpr int64_t kMaxThreshold = 20000000;
 
 bool parse_int64(const std::string& s, int64_t lo, int64_t hi, int64_t* value) {
-  size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
-  if (i == s.size() || s.size() - i > 18) return false;
-  int64_t v = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) return false;
+  int64_t v = 0;  // accumulated negatively: -INT64_MIN does not exist
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
+    if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, s[i] - '0', &v))
+      return false;
   }
-  if (s[0] == '-') v = -v;
+  if (!negative && v == INT64_MIN) return false;
+  v = negative ? v : -v;
   if (v < lo || v > hi) return false;
   *value = v;
   return true;
@@ -69,7 +72,7 @@ std::vector<Flag> flags() {
       {"--start-time", "milliseconds",
        [](Options* o, const std::string& v) {
          o->initialise = true;
-         return parse_int64(v, INT64_MIN + 1, INT64_MAX, &o->start_time);
+         return parse_int64(v, INT64_MIN, INT64_MAX, &o->start_time);
        }},
       {"--ocr", nullptr, [](Options* o, const std::string&) { return o->ocr = 1, true; }},
       {"--finger", nullptr, [](Options* o, const std::string&) { return o->finger = 1, true; }},

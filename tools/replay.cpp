@@ -21,8 +21,10 @@ void capture_stages(const IplImageQM* before, const IplImageQM* after, StageImag
   const size_t n = size_t(after->width) * size_t(after->height);
   stages->width = after->width;
   stages->height = after->height;
-  stages->working.assign(after->imageData, after->imageData + n);
+  stages->working.clear();
   stages->mask.assign(n, 0);
+  if (n == 0) return;  // every row was cropped
+  stages->working.assign(after->imageData, after->imageData + n);
   if (!before || before->width != after->width || before->height != after->height) return;
   IplImageQM* diff = cvCreateImageQM(after->width, after->height, 1, QM_CV_GRAY2GRAY);
   if (!diff) return;
