@@ -170,7 +170,10 @@ class SampleClipSettings : public ReplayTest, public testing::WithParamInterface
 
 TEST_P(SampleClipSettings, SendsAtTheFramesTheScriptImplies) {
   const SettingsCase& c = GetParam();
-  const Result r = run(std::string(c.flags) + " --log " + quote(path("log.csv")));
+  // With the stages, so that each setting's road through the working image
+  // and its change mask runs too.
+  const Result r = run(std::string(c.flags) + " --stages --out " + quote(path("out")) + " --log " +
+                       quote(path("log.csv")));
   ASSERT_EQ(r.exit, 0) << r.err;
   const auto csv = read_csv(path("log.csv"));
   ASSERT_EQ(csv.size(), size_t(qm_tools::kSampleFrames) + 1);
@@ -214,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "20,60"},
         // Explicit thresholds: the hand (at most ~250 changed pixels) stays
         // below 400, the page turn goes above it.
-        SettingsCase{"thresholds", "--thresholds 100,400", {kEnd2 + 2}, 80, 160, 120, "100,400"}),
+        SettingsCase{"thresholds", "--thresholds 100,400", {kEnd2 + 2}, 80, 160, 120, "100,400"},
+        // Every row cropped: nothing is left to compare, nothing moves.
+        SettingsCase{"crop_all", "--crop-rate 100", {}, 80, 0, 0, "20,60"}),
     [](const testing::TestParamInfo<SettingsCase>& i) { return std::string(i.param.name); });
 
 // ---- Outputs --------------------------------------------------------------
