@@ -28,12 +28,31 @@ void erode_row(const unsigned char* above, const unsigned char* row, const unsig
   out[last] = std::min({row[last], above[last], below[last], row[last - 1], row[0]});
 }
 
-void erode_pass(const unsigned char* src, unsigned char* dst, int width, int height) {
+// The same row when out shares no byte with the rows read: the compiler may
+// then take the interior many pixels at a time.
+void erode_row_apart(const unsigned char* __restrict above, const unsigned char* __restrict row,
+                     const unsigned char* __restrict below, unsigned char* __restrict out,
+                     int width) {
+  if (width < 3) return erode_row(above, row, below, out, width);
+  const int last = width - 1;
+  out[0] = std::min({row[0], above[0], below[0], row[last], row[1]});
+  for (int x = 1; x < last; ++x) {
+    const unsigned char vertical = std::min(above[x], below[x]);
+    const unsigned char horizontal = std::min(row[x - 1], row[x + 1]);
+    out[x] = std::min({row[x], vertical, horizontal});
+  }
+  out[last] = std::min({row[last], above[last], below[last], row[last - 1], row[0]});
+}
+
+void erode_pass(const unsigned char* src, unsigned char* dst, int width, int height, bool apart) {
   const int64_t w = width;
   for (int y = 0; y < height; ++y) {
     const int up = y == 0 ? height - 1 : y - 1;
     const int down = y == height - 1 ? 0 : y + 1;
-    erode_row(src + up * w, src + y * w, src + down * w, dst + y * w, width);
+    if (apart)
+      erode_row_apart(src + up * w, src + y * w, src + down * w, dst + y * w, width);
+    else
+      erode_row(src + up * w, src + y * w, src + down * w, dst + y * w, width);
   }
 }
 
@@ -55,8 +74,9 @@ QM_API void cvErodeQM(const IplImageQM* src, IplImageQM* dst, int m, int iterati
   const int64_t bytes = int64_t(W) * H;
   if (bytes > src->imageSize || bytes > dst->imageSize) return;
   // A source that the passes never write gives the same result every pass.
-  const int passes = disjoint(src->imageData, dst->imageData, bytes) ? 1 : iterations;
-  for (int p = 0; p < passes; ++p) erode_pass(src->imageData, dst->imageData, W, H);
+  const bool apart = disjoint(src->imageData, dst->imageData, bytes);
+  const int passes = apart ? 1 : iterations;
+  for (int p = 0; p < passes; ++p) erode_pass(src->imageData, dst->imageData, W, H, apart);
 }
 
 }  // extern "C"
