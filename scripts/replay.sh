@@ -5,8 +5,7 @@
 #   bash scripts/replay.sh                  the sample clip
 #   bash scripts/replay.sh clip.y4m --ocr   any md-replay arguments instead
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/replay-demo
 out=out/replay
 
@@ -33,9 +32,11 @@ cmake --build "$build" -j "$(nproc)" --target md-replay >/dev/null
 tool=$build/tools/md-replay
 [ -x "$tool" ] || { echo "md-replay was not built (see the cmake messages above)" >&2; exit 1; }
 
+# Other arguments run from the caller's directory, so relative paths hold.
 if [ $# -gt 0 ]; then
   exec "$tool" "$@"
 fi
+cd "$root"
 echo "== replaying the bundled sample clip"
 "$tool" --out "$out" --log "$out/frames.csv" --stages
 echo "== open $root/$out/index.html"
