@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian), builds the library, bridge, tools and
-# benchmarks with warnings as errors, and runs every test under CTest.
-#   bash scripts/test.sh            the whole suite
-#   QM_JOBS=4 bash scripts/test.sh  fewer parallel jobs
+# benchmarks with warnings as errors, and runs every test under CTest; then
+# the same suite under the sanitizers and on ARM, bounded fuzzing and a soak.
+#   bash scripts/test.sh                        every stage
+#   QM_STAGES="default arm" bash scripts/test.sh  some of them
+#   QM_JOBS=4 bash scripts/test.sh              fewer parallel jobs
+# Stages (each prints a "==== stage NAME" header and its time):
+#   default   the suite, plain build (build/ci)
+#   sanitize  ASan + UBSan + LSan suite, JVM tests with the runtime preloaded
+#   arm       armhf and arm64 cross builds run under qemu-user, 16 KB pages
+#   fuzz      every libFuzzer harness for QM_FUZZ_SECONDS (60) each
+#   soak      the soak replay under valgrind
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,6 +26,9 @@ packages=(
   default-jdk-headless junit5
   ffmpeg
   libopencv-dev libyuv-dev
+  # the sanitize, arm, fuzz and soak stages
+  g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
+  clang libclang-rt-14-dev valgrind
 )
 
 install_missing() {
@@ -44,4 +55,18 @@ build_and_test() {
 }
 
 install_missing "${packages[@]}"
-build_and_test build/ci
+for stage in ${QM_STAGES:-default sanitize arm fuzz soak}; do
+  case $stage in
+    default)
+      echo "==== stage default: the suite, plain build"
+      start=$(date +%s)
+      build_and_test build/ci
+      echo "==== stage default passed in $(($(date +%s) - start)) s"
+      ;;
+    sanitize | arm | fuzz | soak) bash "$root/scripts/ci-$stage.sh" ;;
+    *)
+      echo "unknown stage '$stage' (stages: default sanitize arm fuzz soak)" >&2
+      exit 2
+      ;;
+  esac
+done

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The whole suite cross-built with Debian's compilers for 32-bit ARMv7
+# hard-float (char unsigned, 4-byte pointers, as on the phones) and for
+# 64-bit ARM, run under qemu-user. The bridge, tools and benchmarks are left
+# out: their dependencies exist for the host only. On arm64 the shared
+# libraries must carry 16 KB-aligned LOAD segments, as Android 15 requires.
+#   bash scripts/ci-arm.sh            both targets
+#   QM_ARM_TARGETS=armhf bash ...     one of them
+set -euo pipefail
+source "$(dirname "$0")/ci-lib.sh"
+
+# check_16k_pages LIB: every LOAD segment aligned to 0x4000 or more.
+check_16k_pages() {
+  local lib=$1 aligns align
+  aligns=$(readelf -lW "$lib" | awk '$1 == "LOAD" { print $NF }')
+  if [ -z "$aligns" ]; then
+    echo "$lib: no LOAD segments" >&2
+    return 1
+  fi
+  for align in $aligns; do
+    if (( align < 0x4000 )); then
+      echo "$lib: a LOAD segment is aligned to $align, below 16 KB (0x4000)" >&2
+      return 1
+    fi
+  done
+  echo "$lib: LOAD segments aligned to" $aligns
+}
+
+stage_begin arm "ARMv7 and ARM64 suites under qemu-user"
+for target in ${QM_ARM_TARGETS:-armhf arm64}; do
+  dir=build/rel-$target
+  echo "== $dir"
+  configure_and_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$target.cmake" \
+    -DQM_GTEST_SOURCE_DIR=/usr/src/googletest \
+    -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=OFF
+  run_ctest "$dir"
+  if [ "$target" = arm64 ]; then
+    for lib in "$root/$dir/src/libqmmotion.so" "$root/$dir"/bridge/libmd_android.so; do
+      [ -e "$lib" ] && check_16k_pages "$lib"
+    done
+  fi
+done
+stage_end
