@@ -11,14 +11,8 @@ namespace {
 // Neutral chroma, stored where a selection would reach past the frame.
 constexpr unsigned char kNeutralChroma = 128;
 
-// Every second pixel of a row of ch-byte pixels.
+// Every second pixel of a row of ch-byte pixels, for pixels no kernel has.
 void half_pixels(const unsigned char* src, unsigned char* dst, int outWidth, int ch) {
-  switch (ch) {
-    case 1: return qm::half_row1(src, dst, outWidth);
-    case 2: return qm::half_row2(src, dst, outWidth);
-    case 3: return qm::half_row3(src, dst, outWidth);
-    case 4: return qm::half_row4(src, dst, outWidth);
-  }
   for (int64_t j = 0; j < outWidth; ++j)
     for (int k = 0; k < ch; ++k) dst[j * ch + k] = src[2 * j * ch + k];
 }
@@ -39,9 +33,15 @@ QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst,
     return;
   const int64_t stepSrc = int64_t(srcWidth) * srcChannels;
   const int64_t stepDst = int64_t(srcWidth / 2) * srcChannels;
-  for (int i = 0; i < srcHeight / 2; ++i)
-    half_pixels(dataSrc + 2 * i * stepSrc, dataDst + i * stepDst, srcWidth / 2,
-                srcChannels);
+  const qm::HalfRowKernel kernel = qm::half_row_kernel(srcChannels);
+  for (int i = 0; i < srcHeight / 2; ++i) {
+    const unsigned char* src = dataSrc + 2 * i * stepSrc;
+    unsigned char* dst = dataDst + i * stepDst;
+    if (kernel)
+      kernel(src, dst, srcWidth / 2);
+    else
+      half_pixels(src, dst, srcWidth / 2, srcChannels);
+  }
 }
 
 QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
@@ -49,9 +49,10 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
   const int64_t w = srcWidth, h = srcHeight;
   if (!dataSrc || !dataDst || h < 1 || w < 1 || w * h * 3 / 2 > qm::kMaxBytes) return;
   const int64_t frameBytes = w * h * 3 / 2;
+  const qm::HalfRowKernel luma = qm::half_row_kernel(1), chroma = qm::half_row_kernel(2);
   int64_t n = 0;
   for (int64_t y = 0; y < h; y += 2) {
-    qm::half_row1(dataSrc + y * w, dataDst + n, int((w + 1) / 2));
+    luma(dataSrc + y * w, dataDst + n, int((w + 1) / 2));
     n += (w + 1) / 2;
   }
   // Every second chroma pair of every second chroma row. With a width of
@@ -61,7 +62,7 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
   const int64_t pairs = units_in_row(w);
   for (int64_t y = 0; y < h / 2; y += 2) {
     const int64_t row = base + y * w;
-    qm::half_row2(dataSrc + row, dataDst + n, int(pairs));
+    chroma(dataSrc + row, dataDst + n, int(pairs));
     n += 2 * pairs;
     if (w % 4 == 1) {
       const int64_t at = row + w - 1;
@@ -78,10 +79,11 @@ QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
   if (!dataSrc || !dataDst || h < 1 || w < 1 || 2 * w * h > qm::kMaxBytes) return;
   const int64_t frameBytes = 2 * w * h;
   const int64_t groups = units_in_row(w);
+  const qm::HalfRowKernel kernel = qm::half_row_kernel(4);
   int64_t n = 0;
   for (int64_t y = 0; y < h; y += 2) {
     const int64_t row = y * 2 * w;
-    qm::half_row4(dataSrc + row, dataDst + n, int(groups));
+    kernel(dataSrc + row, dataDst + n, int(groups));
     n += 4 * groups;
     if (w % 4 == 1) {
       // The last group takes its second pixel from the next row; past the

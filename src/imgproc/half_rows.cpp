@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if QM_HALF_ROWS_SSE2
-#include <emmintrin.h>
-#endif
-#if QM_HALF_ROWS_SSSE3
-#include <tmmintrin.h>
+#if QM_HALF_ROWS_X86
+#include <immintrin.h>
 #endif
 #if QM_HALF_ROWS_NEON
 #include <arm_neon.h>
@@ -102,8 +99,19 @@ void half_row4_sse2(const unsigned char* src, unsigned char* dst, int count) {
 }
 #endif  // QM_HALF_ROWS_SSE2
 
-#if QM_HALF_ROWS_SSSE3
-void half_row3_ssse3(const unsigned char* src, unsigned char* dst, int count) {
+#if QM_HALF_ROWS_X86
+// The features are read afresh if asked before the runtime's constructors.
+bool cpu_has_ssse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+bool cpu_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+__attribute__((target("ssse3"))) void half_row3_ssse3(const unsigned char* src,
+                                                     unsigned char* dst, int count) {
   // 16 source pixels (48 bytes) give 8: output bytes 0-15 come from the
   // first two loads, bytes 16-23 from the last two.
   const __m128i a0 = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
@@ -113,15 +121,70 @@ void half_row3_ssse3(const unsigned char* src, unsigned char* dst, int count) {
   int j = 0;
   for (; j + 8 < count; j += 8) {
     const unsigned char* s = src + 6 * j;
-    const __m128i a = load16(s), b = load16(s + 16), c = load16(s + 32);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
     const __m128i lo = _mm_or_si128(_mm_shuffle_epi8(a, a0), _mm_shuffle_epi8(b, b0));
     const __m128i hi = _mm_or_si128(_mm_shuffle_epi8(b, b1), _mm_shuffle_epi8(c, c1));
-    store16(dst + 3 * j, lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * j), lo);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * j + 16), hi);
   }
   half_row3_c(src + 6 * j, dst + 3 * j, count - j);
 }
-#endif  // QM_HALF_ROWS_SSSE3
+
+// 32 bytes a load. The packs work within 128-bit lanes, so the 64-bit
+// quarters come out as a0 b0 a1 b1 and are put back in order.
+__attribute__((target("avx2"))) void half_row1_avx2(const unsigned char* src,
+                                                    unsigned char* dst, int count) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  int j = 0;
+  for (; j + 32 < count; j += 32) {
+    const __m256i a = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j)), low);
+    const __m256i b = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j + 32)), low);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), packed);
+  }
+  _mm256_zeroupper();  // the SSE tail must not pay for dirty upper halves
+  half_row1_sse2(src + 2 * j, dst + j, count - j);
+}
+
+__attribute__((target("avx2"))) void half_row2_avx2(const unsigned char* src,
+                                                    unsigned char* dst, int count) {
+  int j = 0;
+  for (; j + 16 < count; j += 16) {
+    const __m256i a = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * j)), 16),
+        16);
+    const __m256i b = _mm256_srai_epi32(
+        _mm256_slli_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * j + 32)), 16),
+        16);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * j), packed);
+  }
+  _mm256_zeroupper();  // the SSE tail must not pay for dirty upper halves
+  half_row2_sse2(src + 4 * j, dst + 2 * j, count - j);
+}
+
+__attribute__((target("avx2"))) void half_row4_avx2(const unsigned char* src,
+                                                    unsigned char* dst, int count) {
+  int j = 0;
+  for (; j + 8 < count; j += 8) {
+    const __m256i a = _mm256_shuffle_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j)), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i b = _mm256_shuffle_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j + 32)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * j), packed);
+  }
+  _mm256_zeroupper();  // the SSE tail must not pay for dirty upper halves
+  half_row4_sse2(src + 8 * j, dst + 4 * j, count - j);
+}
+#endif  // QM_HALF_ROWS_X86
+
 
 #if QM_HALF_ROWS_NEON
 void half_row1_neon(const unsigned char* src, unsigned char* dst, int count) {
@@ -164,44 +227,35 @@ void half_row4_neon(const unsigned char* src, unsigned char* dst, int count) {
 }
 #endif  // QM_HALF_ROWS_NEON
 
-void half_row1(const unsigned char* src, unsigned char* dst, int count) {
+namespace {
+
+struct Kernels {
+  HalfRowKernel unit[5];  // by unit size; 0 unused
+};
+
+Kernels choose_kernels() {
 #if QM_HALF_ROWS_NEON
-  half_row1_neon(src, dst, count);
-#elif QM_HALF_ROWS_SSE2
-  half_row1_sse2(src, dst, count);
+  return {{nullptr, half_row1_neon, half_row2_neon, half_row3_neon, half_row4_neon}};
+#elif QM_HALF_ROWS_X86
+  Kernels k = {{nullptr, half_row1_sse2, half_row2_sse2, half_row3_word, half_row4_sse2}};
+  if (cpu_has_ssse3()) k.unit[3] = half_row3_ssse3;
+  if (cpu_has_avx2()) {
+    k.unit[1] = half_row1_avx2;
+    k.unit[2] = half_row2_avx2;
+    k.unit[4] = half_row4_avx2;
+  }
+  return k;
 #else
-  half_row1_c(src, dst, count);
+  return {{nullptr, half_row1_c, half_row2_c, half_row3_word, half_row4_c}};
 #endif
 }
 
-void half_row2(const unsigned char* src, unsigned char* dst, int count) {
-#if QM_HALF_ROWS_NEON
-  half_row2_neon(src, dst, count);
-#elif QM_HALF_ROWS_SSE2
-  half_row2_sse2(src, dst, count);
-#else
-  half_row2_c(src, dst, count);
-#endif
-}
+}  // namespace
 
-void half_row3(const unsigned char* src, unsigned char* dst, int count) {
-#if QM_HALF_ROWS_NEON
-  half_row3_neon(src, dst, count);
-#elif QM_HALF_ROWS_SSSE3
-  half_row3_ssse3(src, dst, count);
-#else
-  half_row3_word(src, dst, count);
-#endif
-}
-
-void half_row4(const unsigned char* src, unsigned char* dst, int count) {
-#if QM_HALF_ROWS_NEON
-  half_row4_neon(src, dst, count);
-#elif QM_HALF_ROWS_SSE2
-  half_row4_sse2(src, dst, count);
-#else
-  half_row4_c(src, dst, count);
-#endif
+HalfRowKernel half_row_kernel(int unit) {
+  // Chosen on first use; the toolkit keeps no other state.
+  static const Kernels kernels = choose_kernels();
+  return unit >= 1 && unit <= 4 ? kernels.unit[unit] : nullptr;
 }
 
 }  // namespace qm

@@ -9,21 +9,26 @@
 // before it: every source byte is read before a store can reach it.
 //
 // The _c kernels are the plain reference; the vector ones beside them give
-// the same bytes, and half_rowN is whichever the compiler's target allows.
+// the same bytes. half_row_kernel gives the fastest one the machine runs:
+// chosen at compile time for ARM (NEON) and other targets, and once per
+// process on x86 by the CPU's features (SSE2 is always there; SSSE3 and AVX2
+// are asked for).
 #ifndef QM_IMGPROC_HALF_ROWS_H_
 #define QM_IMGPROC_HALF_ROWS_H_
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#define QM_HALF_ROWS_X86 1
+#endif
 #if defined(__SSE2__)
 #define QM_HALF_ROWS_SSE2 1
-#endif
-#if defined(__SSSE3__)
-#define QM_HALF_ROWS_SSSE3 1
 #endif
 #if defined(__ARM_NEON) || defined(__ARM_NEON__)
 #define QM_HALF_ROWS_NEON 1
 #endif
 
 namespace qm {
+
+using HalfRowKernel = void (*)(const unsigned char* src, unsigned char* dst, int count);
 
 void half_row1_c(const unsigned char* src, unsigned char* dst, int count);
 void half_row2_c(const unsigned char* src, unsigned char* dst, int count);
@@ -37,8 +42,14 @@ void half_row1_sse2(const unsigned char* src, unsigned char* dst, int count);
 void half_row2_sse2(const unsigned char* src, unsigned char* dst, int count);
 void half_row4_sse2(const unsigned char* src, unsigned char* dst, int count);
 #endif
-#if QM_HALF_ROWS_SSSE3
+#if QM_HALF_ROWS_X86
+// Run these only where the CPU has the feature.
+bool cpu_has_ssse3();
+bool cpu_has_avx2();
 void half_row3_ssse3(const unsigned char* src, unsigned char* dst, int count);
+void half_row1_avx2(const unsigned char* src, unsigned char* dst, int count);
+void half_row2_avx2(const unsigned char* src, unsigned char* dst, int count);
+void half_row4_avx2(const unsigned char* src, unsigned char* dst, int count);
 #endif
 #if QM_HALF_ROWS_NEON
 void half_row1_neon(const unsigned char* src, unsigned char* dst, int count);
@@ -47,11 +58,8 @@ void half_row3_neon(const unsigned char* src, unsigned char* dst, int count);
 void half_row4_neon(const unsigned char* src, unsigned char* dst, int count);
 #endif
 
-// The fastest kernel for the target.
-void half_row1(const unsigned char* src, unsigned char* dst, int count);
-void half_row2(const unsigned char* src, unsigned char* dst, int count);
-void half_row3(const unsigned char* src, unsigned char* dst, int count);
-void half_row4(const unsigned char* src, unsigned char* dst, int count);
+// The fastest kernel for units of 1 to 4 bytes; NULL for other units.
+HalfRowKernel half_row_kernel(int unit);
 
 }  // namespace qm
 

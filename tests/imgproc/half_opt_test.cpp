@@ -18,27 +18,33 @@ struct KernelCase {
   const char* name;
   int unit;
   Kernel kernel;
+  bool (*runs)();  // whether this CPU has what the kernel needs
 };
 
+bool always() { return true; }
+
 const KernelCase kKernels[] = {
-    {"row1", 1, qm::half_row1},
-    {"row2", 2, qm::half_row2},
-    {"row3", 3, qm::half_row3},
-    {"row4", 4, qm::half_row4},
-    {"row3_word", 3, qm::half_row3_word},
+    {"chosen1", 1, qm::half_row_kernel(1), always},
+    {"chosen2", 2, qm::half_row_kernel(2), always},
+    {"chosen3", 3, qm::half_row_kernel(3), always},
+    {"chosen4", 4, qm::half_row_kernel(4), always},
+    {"row3_word", 3, qm::half_row3_word, always},
 #if QM_HALF_ROWS_SSE2
-    {"row1_sse2", 1, qm::half_row1_sse2},
-    {"row2_sse2", 2, qm::half_row2_sse2},
-    {"row4_sse2", 4, qm::half_row4_sse2},
+    {"row1_sse2", 1, qm::half_row1_sse2, always},
+    {"row2_sse2", 2, qm::half_row2_sse2, always},
+    {"row4_sse2", 4, qm::half_row4_sse2, always},
 #endif
-#if QM_HALF_ROWS_SSSE3
-    {"row3_ssse3", 3, qm::half_row3_ssse3},
+#if QM_HALF_ROWS_X86
+    {"row3_ssse3", 3, qm::half_row3_ssse3, qm::cpu_has_ssse3},
+    {"row1_avx2", 1, qm::half_row1_avx2, qm::cpu_has_avx2},
+    {"row2_avx2", 2, qm::half_row2_avx2, qm::cpu_has_avx2},
+    {"row4_avx2", 4, qm::half_row4_avx2, qm::cpu_has_avx2},
 #endif
 #if QM_HALF_ROWS_NEON
-    {"row1_neon", 1, qm::half_row1_neon},
-    {"row2_neon", 2, qm::half_row2_neon},
-    {"row3_neon", 3, qm::half_row3_neon},
-    {"row4_neon", 4, qm::half_row4_neon},
+    {"row1_neon", 1, qm::half_row1_neon, always},
+    {"row2_neon", 2, qm::half_row2_neon, always},
+    {"row3_neon", 3, qm::half_row3_neon, always},
+    {"row4_neon", 4, qm::half_row4_neon, always},
 #endif
 };
 
@@ -61,6 +67,7 @@ class HalfKernel : public testing::TestWithParam<KernelCase> {};
 
 TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
   const KernelCase& k = GetParam();
+  if (!k.runs()) GTEST_SKIP() << "this CPU lacks what " << k.name << " needs";
   std::mt19937 rng(k.unit);
   std::vector<int> counts;
   for (int c = 1; c <= 80; ++c) counts.push_back(c);
