@@ -1,0 +1,16 @@
+// The benchmark families, registered by name "<what>/<format>/<WxH>" so that
+// the summary can set each beside its peer.
+#ifndef QM_BENCH_BENCH_H_
+#define QM_BENCH_BENCH_H_
+
+namespace qmbench {
+
+void register_road();     // road/, road_modes/, straight/
+void register_toolkit();  // grey/, nearest/
+void register_half();     // half/, half_plain/, half_luma/, memcpy_rows/, memcpy_out/
+void register_opencv();   // opencv/, built only with OpenCV
+void register_libyuv();   // libyuv_luma/, built only with libyuv
+
+}  // namespace qmbench
+
+#endif  // QM_BENCH_BENCH_H_

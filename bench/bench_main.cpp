@@ -1,0 +1,113 @@
+// Runs every benchmark, then prints the ratios that matter side by side:
+// how the road's cost grows with the frame, how far ahead it is of the
+// straightforward road and of OpenCV, and how close the halvings come to
+// memcpy and to libyuv. Pass --qm_no_summary to leave the summary out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bench.h"
+#include "frames.h"
+
+namespace qmbench {
+namespace {
+
+// Keeps each run's seconds per iteration while printing as usual.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+class Summary {
+ public:
+  explicit Summary(const std::map<std::string, double>& s) : seconds_(s) {}
+
+  // One line of a / b per format (and size), where both were run.
+  void ratios(const char* title, const std::string& a, const std::string& b, bool perSize) {
+    std::printf("\n%s\n", title);
+    for (const Format& f : kFormats) {
+      for (const Size& s : kSizes) {
+        const std::string tail = std::string("/") + f.name + "/" + size_name(s);
+        line(a + tail, b + tail);
+        if (!perSize) break;
+      }
+    }
+  }
+
+  // a / b for explicitly named runs.
+  void line(const std::string& a, const std::string& b) {
+    const auto x = seconds_.find(a), y = seconds_.find(b);
+    if (x == seconds_.end() || y == seconds_.end() || y->second <= 0) return;
+    std::printf("  %-34s / %-34s %8.2f   (%.1f us / %.1f us)\n", a.c_str(), b.c_str(),
+                x->second / y->second, x->second * 1e6, y->second * 1e6);
+  }
+
+ private:
+  const std::map<std::string, double>& seconds_;
+};
+
+void print_summary(const std::map<std::string, double>& seconds) {
+  Summary sum(seconds);
+  std::printf("\n==== Summary (ratios of time per call) ====\n");
+  std::printf("\nRoad cost, 1920x1080 over 640x480 (target <= 2):\n");
+  for (const char* what : {"road", "road_modes"})
+    for (const Format& f : kFormats)
+      sum.line(std::string(what) + "/" + f.name + "/1920x1080",
+               std::string(what) + "/" + f.name + "/640x480");
+  sum.ratios("Straightforward convert-then-sample road over the road (speed-up):", "straight",
+             "road", true);
+  sum.ratios("OpenCV pipeline over the road (target >= 20 at 1920x1080 for bgr, rgb, uyvy, "
+             "yuyv; >= 1 for nv21):",
+             "opencv", "road", true);
+  sum.ratios("Halving in place over memcpy of the rows it reads (target <= 1.5):", "half",
+             "memcpy_rows", true);
+  sum.ratios("Halving in place over memcpy of its output bytes:", "half", "memcpy_out", true);
+  std::printf("\nLuma part of a 4:2:0 halving over libyuv ScalePlane kFilterNone (target <= 1):\n");
+  for (const Size& s : kSizes)
+    sum.line("half_luma/nv21/" + size_name(s), "libyuv_luma/nv21/" + size_name(s));
+  std::printf("\nPlain row kernels over the chosen ones (speed-up):\n");
+  for (const char* k : {"row1", "row2", "row3", "row4"})
+    for (const Size& s : kSizes)
+      sum.line(std::string("kernel_c/") + k + "/" + size_name(s),
+               std::string("kernel/") + k + "/" + size_name(s));
+}
+
+}  // namespace
+}  // namespace qmbench
+
+int main(int argc, char** argv) {
+  bool summary = true;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--qm_no_summary") == 0)
+      summary = false;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+
+  qmbench::register_road();
+  qmbench::register_toolkit();
+  qmbench::register_half();
+#ifdef QM_BENCH_OPENCV
+  qmbench::register_opencv();
+#endif
+#ifdef QM_BENCH_LIBYUV
+  qmbench::register_libyuv();
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  qmbench::Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+  if (summary) qmbench::print_summary(recorder.seconds);
+  return 0;
+}
