@@ -81,10 +81,12 @@ Frame read_frame(Input& in, int64_t& clock) {
   const uint8_t pick = in.u8();
   f.code = pick < 224 ? kCodes[pick % 7] : in.i32();
   const uint8_t step = in.u8();
+  // Forward, often by more than the intervals; sometimes back, or anywhere.
+  // In unsigned arithmetic, so that a clock near either end wraps, not overflows.
   if (step < 200)
-    clock += step * 4;  // forward, often by more than the intervals
+    clock = int64_t(uint64_t(clock) + step * 4u);
   else if (step < 240)
-    clock -= step - 199;
+    clock = int64_t(uint64_t(clock) - (step - 199u));
   else
     clock = in.i64();
   f.now = clock;
