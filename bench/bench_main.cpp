@@ -18,6 +18,8 @@ namespace {
 // Keeps each run's seconds per iteration while printing as usual.
 class Recorder : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the output is meant to be kept in files.
+  Recorder() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;

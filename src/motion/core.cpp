@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "../imgproc/internal.h"
+#include "changes.h"
 #include "internal.h"
 
 using qm::image_size_for_code;
 using qm::rows_fit;
 
 namespace {
-
-constexpr double kChangeThreshold = 35.0;  // a byte difference above this is a change
 
 int saturate_int32(int64_t v) {
   return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -38,7 +37,7 @@ int crop_rows(int height, int cropRate) {
 // Change mask of frame2 against frame1 into the scratch image, then count.
 void compare_into(MotionDetection* md, const IplImageQM* frame2, IplImageQM* motion) {
   cvAbsDiffQM(md->frame1, frame2, motion);
-  cvThresholdQM(motion, motion, kChangeThreshold, 255.0, QM_CV_THRESH_BINARY);
+  cvThresholdQM(motion, motion, qm::kChangeThreshold, 255.0, QM_CV_THRESH_BINARY);
   getDifference(md, motion);
 }
 
@@ -60,20 +59,6 @@ bool refreshable(const IplImageQM* ref, int width, int height, QM_IMAGE_TYPE ima
          ref->imageSize == image_size_for_code(width, height, imageType);
 }
 
-// Counts the bytes of cur that differ from ref by more than the change
-// threshold, and copies cur over ref as it goes: the change mask is never
-// made.
-int64_t count_and_refresh(unsigned char* ref, const unsigned char* cur, int64_t bytes) {
-  constexpr int threshold = int(kChangeThreshold);
-  int64_t count = 0;
-  for (int64_t i = 0; i < bytes; ++i) {
-    const int d = int(ref[i]) - int(cur[i]);
-    count += (d > threshold) | (d < -threshold);
-    ref[i] = cur[i];
-  }
-  return count;
-}
-
 // detect_motion for a grey frame whose reference is missing, reshaped, or
 // refreshable: the steady state allocates nothing.
 bool detect_grey(MotionDetection* md, IplImageQM* frame, int cut, bool fresh,
@@ -92,9 +77,11 @@ bool detect_grey(MotionDetection* md, IplImageQM* frame, int cut, bool fresh,
     cvFreeImageQM(md->frame1);
     md->frame1 = ref;
   } else {
+    // The count without a change mask, then the frame over the reference;
+    // a new reference would hold zeros past the frame's bytes.
     unsigned char* data = md->frame1->imageData;
-    md->number_of_changes = saturate_int32(count_and_refresh(data, frame->imageData, bytes));
-    // A new reference would hold zeros past the frame's bytes.
+    md->number_of_changes = saturate_int32(qm::count_changes(data, frame->imageData, bytes));
+    std::memmove(data, frame->imageData, size_t(bytes));
     std::memset(data + bytes, 0, size_t(md->frame1->imageSize - bytes));
   }
   updateState(md);

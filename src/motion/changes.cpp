@@ -1,0 +1,69 @@
+// Changed-pixel count kernels: plain first, vector beside it.
+#include "changes.h"
+
+#if QM_CHANGES_SSE2
+#include <emmintrin.h>
+#endif
+#if QM_CHANGES_NEON
+#include <arm_neon.h>
+#endif
+
+namespace qm {
+
+int64_t count_changes_c(const unsigned char* a, const unsigned char* b, int64_t n) {
+  int64_t count = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const int d = int(a[i]) - int(b[i]);
+    count += d > kChangeThreshold || d < -kChangeThreshold;
+  }
+  return count;
+}
+
+#if QM_CHANGES_SSE2
+int64_t count_changes_sse2(const unsigned char* a, const unsigned char* b, int64_t n) {
+  const __m128i threshold = _mm_set1_epi8(char(kChangeThreshold));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  __m128i sums = zero;  // two 64-bit lanes
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    // |x - y| from two saturating subtractions; above the threshold when
+    // subtracting it still leaves something.
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    const __m128i still = _mm_cmpeq_epi8(_mm_subs_epu8(d, threshold), zero);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_andnot_si128(still, one), zero));
+  }
+  alignas(16) int64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+  return lanes[0] + lanes[1] + count_changes_c(a + i, b + i, n - i);
+}
+#endif
+
+#if QM_CHANGES_NEON
+int64_t count_changes_neon(const unsigned char* a, const unsigned char* b, int64_t n) {
+  const uint8x16_t threshold = vdupq_n_u8(kChangeThreshold);
+  uint32x4_t sums = vdupq_n_u32(0);
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const uint8x16_t d = vabdq_u8(vld1q_u8(a + i), vld1q_u8(b + i));
+    const uint8x16_t changed = vshrq_n_u8(vcgtq_u8(d, threshold), 7);  // 1 or 0
+    sums = vpadalq_u16(sums, vpaddlq_u8(changed));
+  }
+  const int64_t vector = int64_t(vgetq_lane_u32(sums, 0)) + vgetq_lane_u32(sums, 1) +
+                         vgetq_lane_u32(sums, 2) + vgetq_lane_u32(sums, 3);
+  return vector + count_changes_c(a + i, b + i, n - i);
+}
+#endif
+
+int64_t count_changes(const unsigned char* a, const unsigned char* b, int64_t n) {
+#if QM_CHANGES_NEON
+  return count_changes_neon(a, b, n);
+#elif QM_CHANGES_SSE2
+  return count_changes_sse2(a, b, n);
+#else
+  return count_changes_c(a, b, n);
+#endif
+}
+
+}  // namespace qm
