@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole suite cross-built with Debian's compilers for 32-bit ARMv7
 # hard-float (char unsigned, 4-byte pointers, as on the phones) and for
-# 64-bit ARM, run under qemu-user. The bridge, tools and benchmarks are left
-# out: their dependencies exist for the host only. On arm64 the shared
-# libraries must carry 16 KB-aligned LOAD segments, as Android 15 requires.
+# 64-bit ARM, run under qemu-user. The bridge comes along (it needs only
+# jni.h, the same for every Linux target) with its stand-in-VM tests; the
+# tools and benchmarks stay out, their libraries exist for the host only. On
+# arm64 the shared libraries must carry 16 KB-aligned LOAD segments, as
+# Android 15 requires.
 #   bash scripts/ci-arm.sh            both targets
 #   QM_ARM_TARGETS=armhf bash ...     one of them
 set -euo pipefail
@@ -32,7 +34,7 @@ for target in ${QM_ARM_TARGETS:-armhf arm64}; do
   echo "== $dir"
   configure_and_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$target.cmake" \
     -DQM_GTEST_SOURCE_DIR=/usr/src/googletest \
-    -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=OFF
+    -DQM_BUILD_BRIDGE=ON -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=OFF
   run_ctest "$dir"
   if [ "$target" = arm64 ]; then
     for lib in "$root/$dir/src/libqmmotion.so" "$root/$dir"/bridge/libmd_android.so; do
