@@ -13,11 +13,11 @@ using namespace qmtest;
 
 namespace {
 
-struct FrameSpec {
+struct FrameShape {
   int w, h, channels, code;
 };
 
-size_t frame_length(const FrameSpec& f) {
+size_t frame_length(const FrameShape& f) {
   return f.code == QM_CV_YUV2GRAY_420 ? size_t(f.w) * f.h * 3 / 2
                                       : size_t(f.w) * f.h * f.channels;
 }
@@ -53,7 +53,7 @@ void reference_detect(MotionDetection* md, IplImageQM* frame) {
   updateState(md);
 }
 
-unsigned char* reference_output(unsigned char* image, const FrameSpec& f, int ocrFlag) {
+unsigned char* reference_output(unsigned char* image, const FrameShape& f, int ocrFlag) {
   if (ocrFlag) return image;
   int kind;
   switch (f.code) {
@@ -72,7 +72,7 @@ unsigned char* reference_output(unsigned char* image, const FrameSpec& f, int oc
 
 // The straightforward road. Frames here are always whole and of a valid
 // channel count; timestamps stay far from the 64-bit limits.
-unsigned char* reference_road(MotionDetection* md, unsigned char* image, const FrameSpec& f,
+unsigned char* reference_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
                               int64_t now, const Call& call) {
   if (now - md->lastTimer < md->compareTimer) return nullptr;
   if (md->dstHeight < 1) return nullptr;
@@ -105,7 +105,7 @@ unsigned char* reference_road(MotionDetection* md, unsigned char* image, const F
   return nullptr;
 }
 
-unsigned char* fast_road(MotionDetection* md, unsigned char* image, const FrameSpec& f,
+unsigned char* fast_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
                          int64_t now, const Call& c) {
   if (c.fromModes)
     return getMotionResult(md, image, f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code), now,
@@ -151,7 +151,7 @@ class Scenario {
   void run() {
     const int codes[] = {0, 6, 7, 106, 123, 124, 42};
     const int code = codes[rng_() % 7];
-    FrameSpec f = new_size(code);
+    FrameShape f = new_size(code);
     const int dstHeights[] = {1, 2, 12, 50, f.h, f.h + 1 + int(rng_() % 40), 3 * f.h};
     const int crops[] = {0, 0, 33, 50, 99, 100, int(rng_() % 101)};
     MotionDetection fast = init_record(int(rng_() % 60), int(rng_() % 200), dstHeights[rng_() % 7],
@@ -197,12 +197,12 @@ class Scenario {
   int sends() const { return sends_; }
 
  private:
-  FrameSpec new_size(int code) {
+  FrameShape new_size(int code) {
     const int w = 1 + int(rng_() % maxW_), h = 1 + int(rng_() % maxH_);
     return {w, h, random_channels(rng_, code), code};
   }
 
-  std::vector<unsigned char> random_frame(const FrameSpec& f) {
+  std::vector<unsigned char> random_frame(const FrameShape& f) {
     // A frame of no bytes (no channels, no layout) still needs an address.
     std::vector<unsigned char> v(std::max<size_t>(frame_length(f), 1));
     for (auto& b : v) b = static_cast<unsigned char>(rng_());
