@@ -3,6 +3,7 @@
 // (only imageSize is true: it is exactly the block imageData points to), and
 // the raw-buffer workers on blocks exactly as long as their arguments say.
 // Whatever an operation cannot walk inside those buffers it must refuse.
+// (printfQM's log file and write_log_file are left out: they write files.)
 #include <memory>
 
 #include "fuzz_input.h"
@@ -118,6 +119,12 @@ void create(Slot& s, Input& in, bool fromBytes) {
   QM_FUZZ_CHECK(s.img->imageData != nullptr || size == 0);
 }
 
+// Rows of no bytes fit any buffer, so an operation may rightly walk billions
+// of them; keep such records to a few rows so that the runs stay quick.
+void keep_walks_short(IplImageQM& r) {
+  if (r.widthStep <= 0 && r.height > 1024) r.height = 1024;
+}
+
 void hand_make(Slot& s, Input& in) {
   s.clear();
   s.handMade = true;
@@ -138,6 +145,7 @@ void hand_make(Slot& s, Input& in) {
     r.imageData = nullptr;
     r.imageSize = in.size(0, 8192);
   }
+  keep_walks_short(r);
   s.img = &r;
 }
 
@@ -151,6 +159,7 @@ void tell_lies(Slot& s, Input& in) {
     case 2: s.img->nChannels = in.size(-1, 5); break;
     default: s.img->widthStep = in.size(-1, 400); break;
   }
+  keep_walks_short(*s.img);
 }
 
 void raw_workers(Input& in) {
@@ -241,10 +250,33 @@ void record_operation(Slot* slots, Input& in) {
   IplImageQM* a = slots[in.u8() % kSlots].img;
   IplImageQM* b = slots[in.u8() % kSlots].img;
   IplImageQM* c = slots[in.u8() % kSlots].img;
-  switch (in.u8() % 8) {
+  switch (in.u8() % 12) {
     case 0:
       cvCopyImageQM(a, b);
       break;
+    case 8:
+      cvResizeQM(a, b, in.i32());
+      break;
+    case 9:
+      cvErodeQM(a, b, in.i32(), in.range(-1, 3));
+      break;
+    case 10:
+      // Prints every byte; only small images, to keep the runs quick. The
+      // log file (type 1) is left out: it would grow in the working directory.
+      if (a && a->height <= 16 && a->widthStep <= 64) printfQM(a, 0);
+      break;
+    case 11: {
+      // Conversions of any float or double, NaN and infinities included.
+      float f;
+      double d;
+      const uint32_t fb = in.u32();
+      const uint64_t db = uint64_t(in.i64());
+      std::memcpy(&f, &fb, sizeof f);
+      std::memcpy(&d, &db, sizeof d);
+      saturate_cast_short(f);
+      cvFloorQM(d);
+      break;
+    }
     case 1:
       std::free(cvImageQMToUChar(a, QM_IMAGE_TYPE(read_code(in))));
       break;
