@@ -2,24 +2,10 @@
 #include <cstddef>
 
 #include "motion_detect_c.h"
+#include "c_header_layout.h"
 
 extern "C" size_t cxx_layout(int which) {
-  const size_t layout[] = {
-      sizeof(IplImageQM),
-      offsetof(IplImageQM, nChannels),
-      offsetof(IplImageQM, width),
-      offsetof(IplImageQM, imageSize),
-      offsetof(IplImageQM, imageData),
-      offsetof(IplImageQM, widthStep),
-      sizeof(MotionDetection),
-      offsetof(MotionDetection, min_thr),
-      offsetof(MotionDetection, state),
-      offsetof(MotionDetection, lossFrameThr),
-      offsetof(MotionDetection, compareTimer),
-      offsetof(MotionDetection, lastTimer),
-      offsetof(MotionDetection, lastMdTimer),
-      offsetof(MotionDetection, frame1),
-      sizeof(QM_IMAGE_TYPE),
-  };
+#define QM_LAYOUT_ENTRY(e) e,
+  const size_t layout[] = {QM_LAYOUT_ENTRIES(QM_LAYOUT_ENTRY)};
   return which >= 0 && size_t(which) < sizeof layout / sizeof layout[0] ? layout[which] : 0;
 }

@@ -5,26 +5,12 @@
 
 #include "motion_detect_c.h"
 #include "qm_imgproc.h"
+#include "c_header_layout.h"
 
 size_t cxx_layout(int which);
 
-static const size_t kLayout[] = {
-    sizeof(IplImageQM),
-    offsetof(IplImageQM, nChannels),
-    offsetof(IplImageQM, width),
-    offsetof(IplImageQM, imageSize),
-    offsetof(IplImageQM, imageData),
-    offsetof(IplImageQM, widthStep),
-    sizeof(MotionDetection),
-    offsetof(MotionDetection, min_thr),
-    offsetof(MotionDetection, state),
-    offsetof(MotionDetection, lossFrameThr),
-    offsetof(MotionDetection, compareTimer),
-    offsetof(MotionDetection, lastTimer),
-    offsetof(MotionDetection, lastMdTimer),
-    offsetof(MotionDetection, frame1),
-    sizeof(QM_IMAGE_TYPE),
-};
+#define QM_LAYOUT_ENTRY(e) e,
+static const size_t kLayout[] = {QM_LAYOUT_ENTRIES(QM_LAYOUT_ENTRY)};
 
 int main(void) {
   int failed = 0;
