@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "internal.h"
+#include "luma.h"
 
 namespace {
 
-constexpr unsigned kWeightR = 19595, kWeightG = 38469, kWeightB = 7472;
-
-inline unsigned char luma(unsigned r, unsigned g, unsigned b) {
-  // The weights sum to 65536; the fraction is dropped, not rounded.
-  return static_cast<unsigned char>((r * kWeightR + g * kWeightG + b * kWeightB) >> 16);
-}
+using qm::luma;
 
 // One row of interleaved colour: a pixel starts every `channels` bytes while
 // it starts before rowBytes; r, g, b are the components' offsets in a pixel.
