@@ -1,4 +1,4 @@
-# Sourced by the CI stage scripts (scripts/ci-*.sh): the tree's root, the job
+# Sourced by scripts/test.sh and its stage scripts (scripts/ci-*.sh): the root, the job
 # count, a header line per stage and its time at the end.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${QM_JOBS:-$(nproc)}

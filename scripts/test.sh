@@ -12,9 +12,9 @@
 #   fuzz      every libFuzzer harness for QM_FUZZ_SECONDS (60) each
 #   soak      the soak replay under valgrind
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-jobs=${QM_JOBS:-$(nproc)}
+source "$(dirname "$0")/ci-lib.sh"      # root, jobs, the stage helpers
+source "$root/scripts/install-lib.sh"  # install_missing
+cd "$root"
 
 # Debian packages the build and the tests use. The library itself needs
 # none of them: OpenCV and libyuv are benchmark peers, libpng and libyuv
@@ -31,37 +31,14 @@ packages=(
   clang libclang-rt-14-dev valgrind
 )
 
-install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "== installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-# build_and_test DIR [cmake args...]: configure, build and run CTest in DIR.
-build_and_test() {
-  local dir=$1
-  shift
-  echo "== $dir"
-  cmake -S "$root" -B "$root/$dir" -DQM_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
-  (cd "$root/$dir" && ctest --output-on-failure -j "$jobs")
-}
-
 install_missing "${packages[@]}"
 for stage in ${QM_STAGES:-default sanitize arm fuzz soak}; do
   case $stage in
     default)
-      echo "==== stage default: the suite, plain build"
-      start=$(date +%s)
-      build_and_test build/ci
-      echo "==== stage default passed in $(($(date +%s) - start)) s"
+      stage_begin default "the suite, plain build"
+      configure_and_build build/ci
+      run_ctest build/ci
+      stage_end
       ;;
     sanitize | arm | fuzz | soak) bash "$root/scripts/ci-$stage.sh" ;;
     *)
