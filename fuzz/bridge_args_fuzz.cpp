@@ -12,9 +12,7 @@ namespace {
 using qmfuzz::Buffer;
 using qmfuzz::Input;
 
-constexpr int kCodes[] = {QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,      QM_CV_RGB2GRAY,
-                          QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY, QM_CV_YUV2GRAY_YUY2,
-                          42};
+using qmfuzz::kCodes;
 
 // The full frame the claims describe, in 64 bits; -1 for sizes below 1.
 int64_t full_length(int w, int h, int ch, int code) {

@@ -12,9 +12,7 @@ namespace {
 using qmfuzz::Buffer;
 using qmfuzz::Input;
 
-constexpr int kCodes[] = {QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,      QM_CV_RGB2GRAY,
-                          QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY, QM_CV_YUV2GRAY_YUY2,
-                          42};
+using qmfuzz::kCodes;
 constexpr int kMaxOps = 32;
 constexpr int64_t kMaxWorkingBytes = 64 * 1024;
 

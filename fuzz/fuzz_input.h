@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "qm_imgproc.h"
+
 // A harness body is LLVMFuzzerTestOneInput in a fuzzer; the corpus replay
 // test links every body into one program, so there each has its own name.
 #ifdef QM_FUZZ_REPLAY
@@ -29,6 +31,12 @@
   } while (0)
 
 namespace qmfuzz {
+
+// The six pixel-format codes and one without a layout, in the order the
+// harnesses' inputs (and so their corpora) index them.
+constexpr int kCodes[] = {QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,      QM_CV_RGB2GRAY,
+                          QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY, QM_CV_YUV2GRAY_YUY2,
+                          42};
 
 // Typed values taken from the front of the input; once it is used up every
 // value reads as zero, so any input is a complete program.

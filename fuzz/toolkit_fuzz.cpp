@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fuzz_input.h"
+#include "imgproc/internal.h"
 #include "qm_imgproc.h"
 
 namespace {
@@ -15,9 +16,7 @@ using qmfuzz::Buffer;
 using qmfuzz::Input;
 using qmfuzz::kMaxBuffer;
 
-constexpr int kCodes[] = {QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,      QM_CV_RGB2GRAY,
-                          QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY, QM_CV_YUV2GRAY_YUY2,
-                          42};
+using qmfuzz::kCodes;
 constexpr int kSlots = 4;
 constexpr int kMaxOps = 24;
 
@@ -30,17 +29,7 @@ int read_code(Input& in) {
 // harness's cap reads as just over it.
 int64_t size_rule(int64_t w, int64_t h, int code) {
   if (w * h > kMaxBuffer) return kMaxBuffer + 1;
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-      return w * h;
-    case QM_CV_YUV2GRAY_420:
-      return w * h * 3 / 2;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return w * h * 2;
-    default:
-      return w * h * 3 + (w % 4) * h;
-  }
+  return qm::image_size_for_code(w, h, code);
 }
 
 // The bytes a raw frame of this code and size holds; -1 when the claims are

@@ -51,6 +51,21 @@ std::string stdout_of(F&& f) {
   return testing::internal::GetCapturedStdout();
 }
 
+// The six pixel formats as a camera hands them over: code and channels.
+struct Format {
+  const char* name;
+  int code, channels;
+};
+constexpr Format kFormats[] = {
+    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},       {"rgb", QM_CV_RGB2GRAY, 3},
+    {"nv21", QM_CV_YUV2GRAY_NV21, 1}, {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
+};
+
+// Bytes of a w x h frame in format f: w*h*channels, or (w*h*3)/2 for 4:2:0.
+inline size_t frame_length(const Format& f, int w, int h) {
+  return f.code == QM_CV_YUV2GRAY_420 ? size_t(w) * h * 3 / 2 : size_t(w) * h * f.channels;
+}
+
 // A detector record as initMotionDetection leaves it.
 inline MotionDetection init_record(int min_thr, int max_thr, int dstHeight, int cropRate,
                                    int serverWait, int timer, int64_t now) {

@@ -64,19 +64,6 @@ void __wrap_free(void* p) {
 
 namespace {
 
-struct Format {
-  const char* name;
-  int code, channels;
-};
-const Format kFormats[] = {
-    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},       {"rgb", QM_CV_RGB2GRAY, 3},
-    {"nv21", QM_CV_YUV2GRAY_NV21, 1}, {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
-};
-
-size_t frame_length(const Format& f, int w, int h) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(w) * h * 3 / 2 : size_t(w) * h * f.channels;
-}
-
 // Explicit thresholds far above any count: frames are compared, never sent.
 unsigned char* feed_still(MotionDetection* md, std::vector<unsigned char>& frame, const Format& f,
                           int w, int h, int64_t t) {
