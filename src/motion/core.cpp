@@ -41,10 +41,6 @@ void compare_into(MotionDetection* md, const IplImageQM* frame2, IplImageQM* mot
   getDifference(md, motion);
 }
 
-}  // namespace
-
-namespace {
-
 // The image shape that the road compares: one channel, rows back to back.
 bool plain_grey(const IplImageQM* img) {
   return img->nChannels == 1 && img->widthStep == img->width;
@@ -102,9 +98,9 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
     return detect_grey(md, frame, cut, fresh, imageType);
 
   // Any other shape goes through the toolkit's own operations, which also
-  // report the mismatches they meet.
-  // The new reference, and the scratch image shaped like the reference that
-  // the frame is compared with, before anything changes.
+  // report the mismatches they meet. The new reference, and the scratch
+  // image shaped like the reference the frame is compared with, come first,
+  // before anything changes.
   IplImageQM* ref = cvCreateImageQM(frame->width, kept, frame->nChannels, imageType);
   const IplImageQM* shape = fresh ? ref : md->frame1;
   IplImageQM* motion =
