@@ -11,8 +11,6 @@ namespace qm {
 
 constexpr int64_t kMaxBytes = INT32_MAX;
 
-inline bool fits_int32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
-
 // Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
 // so that a caller can tell when it would not fit.
 inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
