@@ -1,50 +1,21 @@
 // The road of one camera frame: compare gate, working image, detection, send
-// gate, output. Read top to bottom in frame_road().
+// gate (frame_road), then the frame to send, which each entry point writes
+// its own way: in place here, packed into the caller's buffer for camera
+// frames (camera.cpp).
 #include <cstdlib>
 #include <memory>
 
-#include "../imgproc/internal.h"
+#include "frame_rules.h"
 #include "gate.h"
+#include "imgproc/internal.h"
 #include "internal.h"
+#include "road.h"
 #include "sample.h"
 
 namespace {
 
+using qm::RoadEnd;
 using qm::waited;
-
-// Bytes that the road reads from a frame of this code: its grey conversion
-// and its halving. A code without a layout is never read.
-int64_t bytes_read(int code, int64_t w, int64_t h) {
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-      return w * h;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return w * h * 3;
-    case QM_CV_YUV2GRAY_420:
-      return w * h * 3 / 2;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return w * h * 2;
-    default:
-      return 0;
-  }
-}
-
-// The caller's frame holds w*h*channels bytes, or (w*h*3)/2 for 4:2:0. It
-// can be worked on when that length fits 32 bits and covers all the road
-// reads (so BGR/RGB need 3 channels, packed 4:2:2 two).
-bool frame_is_readable(int width, int height, int channels, int code) {
-  if (width < 1 || height < 1) return false;
-  const int64_t w = width, h = height;
-  // w*h first: times a channel count it could pass 64 bits.
-  if (w * h > qm::kMaxBytes) return false;
-  const int64_t length = code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
-  if (length > qm::kMaxBytes || length < bytes_read(code, w, h)) return false;
-  // Nor is a frame whose grey image (sized by its code's rule) would pass
-  // 32-bit sizes, as the toolkit's grey conversion refuses it.
-  return code == QM_CV_YUV2GRAY_420 || qm::image_size_for_code(w, h, code) <= qm::kMaxBytes;
-}
 
 // Working images up to this many bytes live on the stack, so that a frame
 // of the usual working sizes (66 x 50 for 640 x 480) costs no allocation.
@@ -77,34 +48,30 @@ struct FreeDeleter {
   void operator()(unsigned char* p) const { std::free(p); }
 };
 
-// Where an accepted frame's thresholds come from.
-struct Thresholds {
-  bool fromModes;
-  int ocrFlag, fingerFlag;  // when fromModes
-  int minThr, maxThr;       // otherwise
-};
+}  // namespace
 
-unsigned char* frame_road(MotionDetection* md, unsigned char* image, int width, int height,
-                          int channels, QM_IMAGE_TYPE code, int64_t nowTime,
-                          const Thresholds& thr, int ocrFlag) {
+namespace qm {
+
+RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
+                   const Thresholds& thr) {
   // 1. Compare gate: too soon after the last accepted frame, no work at all.
-  if (!md || !waited(nowTime, md->lastTimer, md->compareTimer)) return nullptr;
-  if (!image || !frame_is_readable(width, height, channels, code)) return nullptr;
+  if (!waited(nowTime, md->lastTimer, md->compareTimer)) return RoadEnd::kDropped;
 
   // 2. Working image, sampled straight from the frame: only the sampled
   // pixels are converted to grey. On the stack when small, else the heap.
-  const int workWidth = working_width(md, width, height);
-  if (workWidth < 1) return nullptr;
+  const int workWidth = working_width(md, frame.width, frame.height);
+  if (workWidth < 1) return RoadEnd::kDropped;
   const int64_t workBytes = int64_t(workWidth) * md->dstHeight;
   unsigned char stackPixels[kStackWorkingBytes];
   std::unique_ptr<unsigned char[], FreeDeleter> heapPixels;
   if (workBytes > kStackWorkingBytes) {
     heapPixels.reset(static_cast<unsigned char*>(std::malloc(size_t(workBytes))));
-    if (!heapPixels) return nullptr;
+    if (!heapPixels) return RoadEnd::kNoMemory;
   }
   IplImageQM work =
       grey_record(heapPixels ? heapPixels.get() : stackPixels, workWidth, md->dstHeight);
-  qm::sample_grey(image, width, height, channels, code, &work);
+  sample_grey(frame.data, frame.rowStride, frame.width, frame.height, frame.pixelBytes,
+              frame.code, &work);
 
   // 3. Detection. Should it fail for want of memory, the record goes back to
   // how it was before this frame.
@@ -116,23 +83,43 @@ unsigned char* frame_road(MotionDetection* md, unsigned char* image, int width, 
     md->max_thr = thr.maxThr;
     md->min_thr = thr.minThr;
   }
-  if (!qm::detect_motion(md, &work, QM_CV_GRAY2GRAY)) {
+  if (!detect_motion(md, &work, QM_CV_GRAY2GRAY)) {
     *md = before;
-    return nullptr;
+    return RoadEnd::kNoMemory;
   }
 
   // 4. Send gate: settled, and the send wait has passed.
-  unsigned char* out = nullptr;
-  if (md->state >= md->send_state &&
-      waited(nowTime, md->lastMdTimer, md->serverWaitTime)) {
+  if (md->state >= md->send_state && waited(nowTime, md->lastMdTimer, md->serverWaitTime)) {
     md->lastMdTimer = nowTime;
     md->lastSend = 1;
-    // 5. Output: the frame itself, or halved in place.
-    out = getOutImgData(image, code, height, width, ocrFlag);
-  } else {
-    md->lastSend = 0;
+    return RoadEnd::kSent;
   }
-  return out;
+  md->lastSend = 0;
+  return RoadEnd::kCompared;
+}
+
+}  // namespace qm
+
+namespace {
+
+// A packed frame's rows lie back to back: the width times the bytes of a
+// pixel, which for BGR/RGB is the channel count the caller states (a pixel
+// may carry more than three bytes).
+qm::FrameRows packed_rows(const unsigned char* image, int width, int height, int channels,
+                          QM_IMAGE_TYPE code) {
+  const bool colour = code == QM_CV_BGR2GRAY || code == QM_CV_RGB2GRAY;
+  const int pixelBytes = colour ? channels : qm::packed_pixel_bytes(code);
+  return {image, int64_t(width) * pixelBytes, width, height, pixelBytes, code};
+}
+
+// The packed entry points: the road, then 5. the frame to send in place.
+unsigned char* packed_road(MotionDetection* md, unsigned char* image, int width, int height,
+                           int channels, QM_IMAGE_TYPE code, int64_t nowTime,
+                           const qm::Thresholds& thr, int ocrFlag) {
+  if (!md || !image || !qm::frame_is_readable(width, height, channels, code)) return nullptr;
+  const qm::FrameRows rows = packed_rows(image, width, height, channels, code);
+  if (qm::frame_road(md, rows, nowTime, thr) != RoadEnd::kSent) return nullptr;
+  return getOutImgData(image, code, height, width, ocrFlag);
 }
 
 }  // namespace
@@ -142,16 +129,16 @@ extern "C" {
 QM_API unsigned char* getMotionResult(MotionDetection* md, unsigned char* image, int width,
                                       int height, int channels, QM_IMAGE_TYPE imageType,
                                       int64_t nowTime, int ocrFlag, int fingerFlag) {
-  return frame_road(md, image, width, height, channels, imageType, nowTime,
-                    {true, ocrFlag, fingerFlag, 0, 0}, ocrFlag);
+  return packed_road(md, image, width, height, channels, imageType, nowTime,
+                     qm::Thresholds::modes(ocrFlag, fingerFlag), ocrFlag);
 }
 
 QM_API unsigned char* getMotionResultThreshold(MotionDetection* md, unsigned char* image,
                                                int width, int height, int channels,
                                                QM_IMAGE_TYPE imageType, int64_t nowTime,
                                                int min_thr, int max_thr, int ocrFlag) {
-  return frame_road(md, image, width, height, channels, imageType, nowTime,
-                    {false, 0, 0, min_thr, max_thr}, ocrFlag);
+  return packed_road(md, image, width, height, channels, imageType, nowTime,
+                     qm::Thresholds::fixed(min_thr, max_thr), ocrFlag);
 }
 
 QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageType,

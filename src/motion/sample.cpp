@@ -36,30 +36,29 @@ void sample_colour_row(const unsigned char* row, unsigned char* dst, int dstWidt
 
 namespace qm {
 
-void sample_grey(const unsigned char* frame, int width, int height, int channels,
-                 QM_IMAGE_TYPE code, IplImageQM* work) {
+void sample_grey(const unsigned char* frame, int64_t rowStride, int width, int height,
+                 int pixelBytes, QM_IMAGE_TYPE code, IplImageQM* work) {
   const int dw = work->width, dh = work->height;
   if (dw <= 0 || dh <= 0 || width < 1 || height < 1) return;
   const int n = width / dw;
-  const int64_t w = width;
 
   Layout layout;
   int lumaOffset = 0;
   switch (code) {
-    case QM_CV_GRAY2GRAY:  // the grey image is the frame's first w*h bytes
+    case QM_CV_GRAY2GRAY:  // the grey image is the frame's first rows
     case QM_CV_YUV2GRAY_420:
-      layout = {w, 1};
+      layout = {rowStride, 1};
       break;
     case QM_CV_BGR2GRAY:
     case QM_CV_RGB2GRAY:
-      layout = {w * channels, channels};
+      layout = {rowStride, pixelBytes};
       break;
     case QM_CV_YUV2GRAY_UYVY:
-      layout = {2 * w, 2};
+      layout = {rowStride, 2};
       lumaOffset = 1;
       break;
     case QM_CV_YUV2GRAY_YUY2:
-      layout = {2 * w, 2};
+      layout = {rowStride, 2};
       break;
     default:  // no layout: a grey image of zeros
       for (int i = 0; i < dh; ++i) std::memset(work->imageData + int64_t(i) * work->widthStep, 0, dw);

@@ -4,6 +4,8 @@
 #ifndef QM_MOTION_SAMPLE_H_
 #define QM_MOTION_SAMPLE_H_
 
+#include <cstdint>
+
 #include "qm_imgproc.h"
 
 namespace qm {
@@ -12,12 +14,12 @@ namespace qm {
 // the frame to grey (cvCreateImageGRAYQMByUChar) and sampling that with
 // cvRsizeNear would, or sampling the luma plane with cvGrayRsizeNear for
 // 4:2:0: work (i, j) is the grey of frame pixel (min(i*n, height-1),
-// min(j*n, width-1)) with n = width / work->width. A code without a layout
-// gives zeros. The frame must hold what its code reads: width*height bytes
-// for grey and 4:2:0, rows of width*channels (channels >= 3) for BGR/RGB,
-// rows of 2*width for packed 4:2:2.
-void sample_grey(const unsigned char* frame, int width, int height, int channels,
-                 QM_IMAGE_TYPE code, IplImageQM* work);
+// min(j*n, width-1)) with n = width / work->width. Frame row y starts at
+// frame + y * rowStride; a BGR/RGB pixel takes pixelBytes (>= 3) bytes, a
+// packed 4:2:2 one 2, grey and 4:2:0 luma 1. A code without a layout gives
+// zeros. Every row must be readable whole.
+void sample_grey(const unsigned char* frame, int64_t rowStride, int width, int height,
+                 int pixelBytes, QM_IMAGE_TYPE code, IplImageQM* work);
 
 }  // namespace qm
 
