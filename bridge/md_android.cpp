@@ -2,12 +2,17 @@
 #include "md_android.h"
 
 #include "md_args.h"
+#include "md_lock.h"
 #include "motion/defaults.h"
 #include "motion/gate.h"
 
 MotionDetection global_md = QM_MOTION_STATIC_DEFAULTS;
 
+std::mutex md::global_md_lock;
+
 namespace {
+
+using md::GlobalMdGuard;
 
 // One detection call: check what Java passed, test the compare gate, borrow
 // the frame's bytes, run the entry point, copy the frame to send out.
@@ -16,6 +21,7 @@ template <typename Detect>
 jbyteArray detect_frame(JNIEnv* env, jbyteArray image, jint width, jint height, jint channels,
                         jint imageType, jlong nowTime, jint ocrFlag, Detect detect) {
   if (!image) return nullptr;
+  GlobalMdGuard guard;
   const jsize length = env->GetArrayLength(image);
   if (!md_frame_args_ok(length, width, height, channels, imageType)) return nullptr;
   // A frame that comes too soon is dropped before the VM copies or pins it.
@@ -43,6 +49,7 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectInit(
     JNIEnv*, jobject, jint min_thr, jint max_thr, jint minThrWaitTime, jint dstHeight,
     jint cropRate, jint serverWaitTime, jint timer, jlong nowTime) {
+  GlobalMdGuard guard;
   // initMotionDetection takes the record as fresh; release what it would drop.
   cvFreeImageQM(global_md.frame1);
   global_md.frame1 = nullptr;
@@ -75,6 +82,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMove
 
 JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(JNIEnv*,
                                                                                     jobject) {
+  GlobalMdGuard guard;
   cvFreeImageQM(global_md.frame1);
   global_md.frame1 = nullptr;
   global_md.lossFrameThr = 1;
@@ -86,11 +94,13 @@ JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect
 
 JNIEXPORT jlong JNICALL
 Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetLastTime(JNIEnv*, jobject) {
+  GlobalMdGuard guard;
   return global_md.lastTimer;
 }
 
 JNIEXPORT jlong JNICALL
 Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetCompareTimer(JNIEnv*, jobject) {
+  GlobalMdGuard guard;
   return global_md.compareTimer;
 }
 

@@ -5,9 +5,15 @@
  * static values: 50 working rows, crop 33 %, settled at state 3, 1000 ms
  * between sends, every frame at or after 0 ms accepted; each accepted frame
  * sets the thresholds from its mode flags or arguments);
- * jniMoveDetectInit configures it, jniMoveDetect / jniMoveDetectThreshold feed
- * it one frame a call in timestamp order, jniMoveDetectFree releases its
- * reference frame. Calls come one at a time: nothing here has a lock.
+ * jniMoveDetectInit configures it, jniMoveDetect / jniMoveDetectThreshold (a
+ * byte array) and jniMoveDetectPlanes / jniMoveDetectBuffer (camera planes or
+ * a packed frame in direct ByteBuffers, read in place) feed it one frame a
+ * call in timestamp order, jniMoveDetectFree releases its reference frame.
+ *
+ * Threads: every native takes one process-wide lock around its use of
+ * global_md, so calls from many threads (an analyzer thread, the UI thread)
+ * behave as if made one at a time, in some order. C code that uses global_md
+ * directly takes no lock.
  *
  * A detection call returns a new byte array holding the frame to send, or
  * null. Its length is, in 32-bit arithmetic in this order:
@@ -21,6 +27,14 @@
  * byte counts beyond 32 bits give null and leave the detector as it was. When
  * the VM cannot provide the array's elements or the result array, the call
  * returns null and leaves the VM's exception pending.
+ *
+ * The camera-frame natives return a new array holding the frame to send,
+ * packed (NV21 for YUV_420_888), exactly as many bytes as getFrameOutSize
+ * gives; an empty array for a send of a frame that halves to nothing; null
+ * when there is nothing to send or no memory for the detector's images. An
+ * argument that is a programming error (a null or non-direct buffer, a stride
+ * or size that the frame rules refuse, a buffer shorter than its rows reach)
+ * throws IllegalArgumentException naming the argument, and changes nothing.
  */
 #ifndef QM_BRIDGE_MD_ANDROID_H_
 #define QM_BRIDGE_MD_ANDROID_H_
@@ -51,6 +65,33 @@ JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMove
 JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectThreshold(
     JNIEnv* env, jobject self, jbyteArray image, jint width, jint height, jint channels,
     jint imageType, jlong nowTime, jint min_thr, jint max_thr, jint ocrFlag, jint unused);
+
+/* getMotionResultFrame on global_md for a YUV_420_888 frame: the planes of
+ * Image.getPlanes() (getBuffer, getRowStride, getPixelStride; U and V share
+ * their strides), each read from its address for its capacity. */
+JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+    JNIEnv* env, jobject self, jobject yPlane, jint yRowStride, jobject uPlane, jobject vPlane,
+    jint uvRowStride, jint uvPixelStride, jint width, jint height, jlong nowTime, jint ocrFlag,
+    jint fingerFlag);
+
+/* The same with explicit thresholds (getMotionResultFrameThreshold). */
+JNIEXPORT jbyteArray JNICALL
+Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanesThreshold(
+    JNIEnv* env, jobject self, jobject yPlane, jint yRowStride, jobject uPlane, jobject vPlane,
+    jint uvRowStride, jint uvPixelStride, jint width, jint height, jlong nowTime, jint min_thr,
+    jint max_thr, jint ocrFlag);
+
+/* getMotionResultFrame on global_md for a packed frame of code imageType in
+ * one direct buffer, rows rowStride bytes apart. */
+JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBuffer(
+    JNIEnv* env, jobject self, jobject frame, jint rowStride, jint width, jint height,
+    jint imageType, jlong nowTime, jint ocrFlag, jint fingerFlag);
+
+/* The same with explicit thresholds. */
+JNIEXPORT jbyteArray JNICALL
+Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBufferThreshold(
+    JNIEnv* env, jobject self, jobject frame, jint rowStride, jint width, jint height,
+    jint imageType, jlong nowTime, jint min_thr, jint max_thr, jint ocrFlag);
 
 /* Releases frame1 and resets the state machine (lossFrameThr 1, lastSend,
  * state and number_of_changes 0); configuration and timers stay. Returns 0. */

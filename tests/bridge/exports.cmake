@@ -1,4 +1,4 @@
-# Fails unless the shared library LIB exports global_md, the six natives of
+# Fails unless the shared library LIB exports global_md, the natives of
 # BookRecognizer and names declared in the public headers in SRC, and nothing
 # else (no C++).
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
@@ -14,7 +14,9 @@ foreach(header ${SRC}/qm_imgproc.h ${SRC}/motion_detect_c.h)
 endforeach()
 
 set(natives jniMoveDetectInit jniMoveDetect jniMoveDetectThreshold jniMoveDetectFree
-            jniMoveDetectGetLastTime jniMoveDetectGetCompareTimer)
+            jniMoveDetectGetLastTime jniMoveDetectGetCompareTimer
+            jniMoveDetectPlanes jniMoveDetectPlanesThreshold
+            jniMoveDetectBuffer jniMoveDetectBufferThreshold)
 set(required global_md)
 foreach(n ${natives})
   list(APPEND required Java_com_quarmapi_quarmstory_BookRecognizer_${n})

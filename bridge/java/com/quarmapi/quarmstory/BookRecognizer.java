@@ -1,5 +1,7 @@
 package com.quarmapi.quarmstory;
 
+import java.nio.ByteBuffer;
+
 /**
  * Notices when the scene in front of the camera has moved and come to rest
  * again, and hands back the camera frame to send for recognition at that
@@ -10,9 +12,13 @@ package com.quarmapi.quarmstory;
  * Every instance drives the same native detector; the receiver of a call is
  * not used. The detector works as soon as the library is loaded (50 working
  * rows, the top 33 % of them ignored, two still frames after a movement and
- * 1000 ms between sends), and {@link #jniMoveDetectInit} configures it. The
- * detector has no lock: make the calls one at a time, from one thread at a
- * time.
+ * 1000 ms between sends), and {@link #jniMoveDetectInit} configures it.
+ *
+ * <h2>Threads</h2>
+ * Any thread may call any method: every native takes one process-wide lock
+ * while it uses the detector, so calls from the camera's analyzer thread and
+ * from the UI thread (a {@link #jniMoveDetectFree} in {@code onPause}, say)
+ * behave as if made one at a time, in some order.
  *
  * <h2>Frames</h2>
  * A frame is a byte array in the layout of its pixel-format code (W = width,
@@ -33,6 +39,33 @@ package com.quarmapi.quarmstory;
  * {@code width * height * channels} bytes, or {@code (width * height * 3) / 2}
  * for code 106. A frame that the array cannot hold, a null array or a size
  * below 1 is ignored: the call returns null and the detector does not change.
+ *
+ * <h2>Camera frames in place</h2>
+ * {@link #jniMoveDetectPlanes} takes a YUV_420_888 frame (the default output
+ * of CameraX's {@code ImageAnalysis} and of a Camera2 {@code ImageReader}) as
+ * its three planes, exactly as {@code Image.getPlanes()} hands them over, and
+ * {@link #jniMoveDetectBuffer} a packed frame of one of the codes above in one
+ * buffer with its row stride. Both read direct {@code ByteBuffer}s in place,
+ * from their first byte for their capacity (position and limit are not
+ * looked at), copy nothing for a frame that is not sent, and have finished
+ * with the buffers when they return, so the image can be closed at once:
+ * <pre>{@code
+ * imageAnalysis.setAnalyzer(executor, image -> {
+ *   ImageProxy.PlaneProxy[] p = image.getPlanes();
+ *   byte[] out = recognizer.jniMoveDetectPlanes(p[0].getBuffer(), p[0].getRowStride(),
+ *       p[1].getBuffer(), p[2].getBuffer(), p[1].getRowStride(), p[1].getPixelStride(),
+ *       image.getWidth(), image.getHeight(),
+ *       image.getImageInfo().getTimestamp() / 1_000_000, 0, 0);  // ns to ms
+ *   image.close();
+ *   if (out != null) send(out);  // NV21, full size or halved
+ * });
+ * }</pre>
+ * The detector sees the whole buffer: the image's crop rectangle is not
+ * applied, nor its rotation (the frame to send is unrotated; rotate it, or
+ * tell the recogniser {@code getRotationDegrees()}). RGBA_8888 output has no
+ * pixel-format code here: use YUV_420_888, CameraX's default. Arguments that
+ * are a programming error throw {@link IllegalArgumentException} naming the
+ * argument, and leave the detector as it was.
  *
  * <h2>Time</h2>
  * {@code nowTime} is the frame's timestamp in milliseconds; pass frames in
@@ -116,6 +149,118 @@ public class BookRecognizer {
    */
   public native byte[] jniMoveDetectThreshold(byte[] image, int width, int height, int channels,
       int imageType, long nowTime, int min_thr, int max_thr, int ocrFlag, int unused);
+
+  /**
+   * Feeds one YUV_420_888 frame, read in place from its planes, with the
+   * change thresholds of the app's mode. It works exactly as its NV21 packing
+   * (the Y rows, then rows of interleaved V,U pairs) would through
+   * {@link #jniMoveDetect} with code 106 and one channel; the frame to send
+   * is that NV21 frame.
+   *
+   * <p>Each plane must hold its rows up to the last byte of its last row:
+   * {@code rowStride * (rows - 1)} plus the bytes of one row ({@code width}
+   * for Y, {@code uvPixelStride * (width / 2 - 1) + 1} for U and V, whose
+   * {@code height / 2} rows hold {@code width / 2} samples), which is what
+   * devices hand out; the last row need not be padded. U and V may be views
+   * of one allocation, either one first.
+   *
+   * @param yPlane the Y plane, a direct buffer ({@code getPlanes()[0].getBuffer()})
+   * @param yRowStride bytes from one Y row to the next, at least {@code width}
+   * @param uPlane the U (Cb) plane, a direct buffer ({@code getPlanes()[1]})
+   * @param vPlane the V (Cr) plane, a direct buffer ({@code getPlanes()[2]})
+   * @param uvRowStride bytes from one U or V row to the next
+   * @param uvPixelStride bytes from one U or V sample to the next: 1 or 2
+   * @param width frame width in pixels, even
+   * @param height frame height in pixels, even
+   * @param nowTime the frame's timestamp in milliseconds
+   * @param ocrFlag non-zero in text-reading mode: the frame comes back at full
+   *     size and small changes count
+   * @param fingerFlag non-zero in finger mode, as for {@link #jniMoveDetect}
+   * @return a new array holding the NV21 frame to send ({@code width * height
+   *     * 3 / 2} bytes at full size; halved, the halved luma plane and every
+   *     second chroma pair of every second chroma row), or null when there is
+   *     nothing to send
+   * @throws IllegalArgumentException for a null or non-direct buffer, an odd
+   *     or non-positive size, a stride below a row's bytes, a pixel stride
+   *     other than 1 or 2, or a plane shorter than its rows reach; the
+   *     detector is left as it was
+   */
+  public native byte[] jniMoveDetectPlanes(ByteBuffer yPlane, int yRowStride, ByteBuffer uPlane,
+      ByteBuffer vPlane, int uvRowStride, int uvPixelStride, int width, int height, long nowTime,
+      int ocrFlag, int fingerFlag);
+
+  /**
+   * Feeds one YUV_420_888 frame as {@link #jniMoveDetectPlanes} does, with
+   * explicit change thresholds (used as given, not scaled).
+   *
+   * @param yPlane the Y plane, a direct buffer
+   * @param yRowStride bytes from one Y row to the next, at least {@code width}
+   * @param uPlane the U (Cb) plane, a direct buffer
+   * @param vPlane the V (Cr) plane, a direct buffer
+   * @param uvRowStride bytes from one U or V row to the next
+   * @param uvPixelStride bytes from one U or V sample to the next: 1 or 2
+   * @param width frame width in pixels, even
+   * @param height frame height in pixels, even
+   * @param nowTime the frame's timestamp in milliseconds
+   * @param min_thr changed pixels below which a frame counts as still
+   * @param max_thr changed pixels above which the rest state ends
+   * @param ocrFlag non-zero: the frame comes back at full size, else halved
+   * @return a new array holding the NV21 frame to send, or null
+   * @throws IllegalArgumentException as for {@link #jniMoveDetectPlanes}
+   */
+  public native byte[] jniMoveDetectPlanesThreshold(ByteBuffer yPlane, int yRowStride,
+      ByteBuffer uPlane, ByteBuffer vPlane, int uvRowStride, int uvPixelStride, int width,
+      int height, long nowTime, int min_thr, int max_thr, int ocrFlag);
+
+  /**
+   * Feeds one packed frame, read in place from a direct buffer whose rows lie
+   * {@code rowStride} bytes apart, with the change thresholds of the app's
+   * mode. It works exactly as the same frame without the padding at its row
+   * ends would through {@link #jniMoveDetect} (with 1 channel for codes 0 and
+   * 106, 3 for 6 and 7, 2 for 123 and 124); the frame to send is that packed
+   * frame, whole or halved.
+   *
+   * <p>A row holds {@code width} bytes for codes 0 and 106, {@code 3 * width}
+   * for 6 and 7, {@code 2 * width} for 123 and 124; code 106 has
+   * {@code height} luma rows, then {@code height / 2} chroma rows, all at the
+   * one stride, and even sizes. The buffer must reach the last byte of the
+   * last row.
+   *
+   * @param frame the frame, a direct buffer
+   * @param rowStride bytes from one row to the next, at least a row's bytes
+   * @param width frame width in pixels
+   * @param height frame height in pixels
+   * @param imageType pixel-format code: 0, 6, 7, 106, 123 or 124
+   * @param nowTime the frame's timestamp in milliseconds
+   * @param ocrFlag non-zero in text-reading mode, as for {@link #jniMoveDetect}
+   * @param fingerFlag non-zero in finger mode, as for {@link #jniMoveDetect}
+   * @return a new array holding the frame to send, exactly its bytes, or null
+   * @throws IllegalArgumentException for a null or non-direct buffer, an
+   *     unknown code, a size below 1 (odd for code 106), a stride below a
+   *     row's bytes, or a buffer shorter than its rows reach; the detector is
+   *     left as it was
+   */
+  public native byte[] jniMoveDetectBuffer(ByteBuffer frame, int rowStride, int width, int height,
+      int imageType, long nowTime, int ocrFlag, int fingerFlag);
+
+  /**
+   * Feeds one packed frame as {@link #jniMoveDetectBuffer} does, with explicit
+   * change thresholds (used as given, not scaled).
+   *
+   * @param frame the frame, a direct buffer
+   * @param rowStride bytes from one row to the next, at least a row's bytes
+   * @param width frame width in pixels
+   * @param height frame height in pixels
+   * @param imageType pixel-format code: 0, 6, 7, 106, 123 or 124
+   * @param nowTime the frame's timestamp in milliseconds
+   * @param min_thr changed pixels below which a frame counts as still
+   * @param max_thr changed pixels above which the rest state ends
+   * @param ocrFlag non-zero: the frame comes back at full size, else halved
+   * @return a new array holding the frame to send, or null
+   * @throws IllegalArgumentException as for {@link #jniMoveDetectBuffer}
+   */
+  public native byte[] jniMoveDetectBufferThreshold(ByteBuffer frame, int rowStride, int width,
+      int height, int imageType, long nowTime, int min_thr, int max_thr, int ocrFlag);
 
   /**
    * Releases the reference frame and puts the detector back at rest; the
