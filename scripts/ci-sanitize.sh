@@ -2,14 +2,15 @@
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # first report ends the test), with LeakSanitizer on and the soak replay at
 # QM_SOAK_SANITIZE_FRAMES frames; then the JVM bridge tests against the
-# sanitized libmd_android.so, the sanitizer runtime preloaded into java.
+# sanitized libmd_android.so, the sanitizer runtime preloaded into java; then
+# the bridge's stand-in-VM tests (its lock among them) under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/ci-lib.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-stage_begin sanitize "ASan + UBSan + LSan suite, JVM bridge tests with the sanitizers preloaded"
+stage_begin sanitize "ASan + UBSan + LSan suite, JVM bridge tests with the sanitizers preloaded, TSan bridge tests"
 dir=build/rel-asan
 configure_and_build "$dir" -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF \
   -DQM_SOAK_FRAMES="${QM_SOAK_SANITIZE_FRAMES:-100000}"
@@ -51,4 +52,13 @@ else
     echo
   done
 fi
+
+# The bridge's lock under ThreadSanitizer: every native at once from many
+# threads over a stand-in VM that shares nothing else.
+tsan=build/rel-tsan
+echo "== bridge tests under ThreadSanitizer ($tsan)"
+cmake -S "$root" -B "$root/$tsan" -DQM_WERROR=ON -DQM_TSAN=ON -DQM_BUILD_TOOLS=OFF \
+  -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/$tsan" -j "$jobs" --target md_android_test md_android_threads_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$tsan" -R '^md_android_(test|threads_test)$'
 stage_end

@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "camera_frames.h"
 #include "test_util.h"
 
 namespace {
@@ -19,12 +22,24 @@ struct FakeArray : _jbyteArray {
   std::vector<jbyte> bytes;
 };
 
+// A ByteBuffer: direct (a view of a plane's bytes) or not.
+struct FakeBuffer : _jobject {
+  FakeBuffer() = default;
+  FakeBuffer(const unsigned char* d, size_t n, bool isDirect = true)
+      : data(d), capacity(n), direct(isDirect) {}
+  const unsigned char* data = nullptr;
+  size_t capacity = 0;
+  bool direct = true;
+};
+
 // The VM's side of the calls the bridge makes.
 struct FakeVm {
   std::vector<std::unique_ptr<FakeArray>> arrays;
   std::map<jbyte*, FakeArray*> borrowed;  // elements handed out, not yet released
   int gets = 0, releases = 0, creates = 0;
   std::vector<jint> releaseModes;
+  int criticals = 0, criticalsReleased = 0;
+  std::vector<std::pair<std::string, std::string>> thrown;  // class, message
   bool isCopyAsked = false;
   bool failGet = false, failCreate = false;
   JNINativeInterface_ table{};
@@ -74,6 +89,32 @@ FakeVm::FakeVm() {
     ASSERT_LE(size_t(start) + size_t(length), fake(a)->bytes.size());
     memcpy(fake(a)->bytes.data() + start, from, size_t(length));
   };
+  table.GetPrimitiveArrayCritical = [](JNIEnv*, jarray a, jboolean*) -> void* {
+    ++vm->criticals;
+    return fake(a)->bytes.data();
+  };
+  table.ReleasePrimitiveArrayCritical = [](JNIEnv*, jarray, void*, jint mode) {
+    ++vm->criticalsReleased;
+    EXPECT_EQ(mode, 0);  // the bytes written must stay in the array
+  };
+  table.GetDirectBufferAddress = [](JNIEnv*, jobject b) -> void* {
+    const FakeBuffer* f = static_cast<FakeBuffer*>(b);
+    return f->direct ? const_cast<unsigned char*>(f->data) : nullptr;
+  };
+  table.GetDirectBufferCapacity = [](JNIEnv*, jobject b) -> jlong {
+    const FakeBuffer* f = static_cast<FakeBuffer*>(b);
+    return f->direct ? jlong(f->capacity) : -1;
+  };
+  static _jclass someClass;
+  table.FindClass = [](JNIEnv*, const char* name) -> jclass {
+    vm->thrown.push_back({name, ""});
+    return &someClass;
+  };
+  table.ThrowNew = [](JNIEnv*, jclass, const char* message) -> jint {
+    vm->thrown.back().second = message;
+    return 0;
+  };
+  table.DeleteLocalRef = [](JNIEnv*, jobject) {};
   env.functions = &table;
 }
 
@@ -220,6 +261,151 @@ TEST_F(Bridge, InitAfterDetectionReleasesTheReference) {
   SetUp();
   EXPECT_EQ(global_md.frame1, nullptr);
   EXPECT_EQ(global_md.state, 0);
+}
+
+// The camera-frame natives on buffers that are views of a camera frame's
+// planes (V one byte before U, each ending at its last pixel).
+class CameraBridge : public Bridge {
+ protected:
+  static constexpr int kFw = 64, kFh = 48;
+  void SetUp() override {
+    Bridge::SetUp();
+    Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectInit(&vm->env, nullptr, 40, 200, 100,
+                                                                  12, 33, 1000, 200, kT0);
+  }
+  // An NV21 frame: dark or lit luma, chroma that differs at every byte.
+  static std::vector<unsigned char> nv21(bool lit) {
+    std::vector<unsigned char> f = qmtest::ramp(kFw * kFh * 3 / 2, 3, 1);
+    for (int i = 0; i < kFw * kFh; ++i) f[i] = lit ? static_cast<unsigned char>(200 + i % 40) : 10;
+    return f;
+  }
+  FakeArray* planes(const std::vector<unsigned char>& frame, int64_t t, int ocr = 0,
+                    int pixelStride = 2, int width = kFw) {
+    qmtest::PlanarFrame p(frame, kFw, kFh, qmtest::kPlaneLayouts[0]);
+    for (int k = 0; k < 3; ++k) {
+      buffers[k].data = p.frame().planes[k].data;
+      buffers[k].capacity = p.frame().planes[k].length;
+    }
+    return fake(Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+        &vm->env, nullptr, &buffers[0], kFw, &buffers[1], &buffers[2], kFw, pixelStride, width,
+        kFh, t, ocr, 0));
+  }
+  // Reference, still, moving: the next lit frame at kT0 + 2000 is sent.
+  void upToTheCameraSend() {
+    EXPECT_EQ(planes(nv21(false), kT0 + 400), nullptr);
+    EXPECT_EQ(planes(nv21(false), kT0 + 1600), nullptr);
+    EXPECT_EQ(planes(nv21(true), kT0 + 1800), nullptr);
+  }
+  FakeBuffer buffers[3];
+};
+
+TEST_F(CameraBridge, AnArrayIsMadeOnlyForASendAndHoldsTheNv21FrameToSend) {
+  upToTheCameraSend();
+  EXPECT_EQ(fakeVm.creates, 0);
+  EXPECT_EQ(fakeVm.gets, 0);  // nothing borrowed from Java arrays
+  std::vector<unsigned char> lit = nv21(true);
+  FakeArray* sent = planes(lit, kT0 + 2000);
+  ASSERT_NE(sent, nullptr);
+  getOutImgData(lit.data(), QM_CV_YUV2GRAY_NV21, kFh, kFw, 0);  // the packed frame, halved
+  const size_t halved = kFw * kFh * 3 / 8;
+  ASSERT_EQ(sent->bytes.size(), halved);
+  EXPECT_TRUE(std::equal(lit.begin(), lit.begin() + halved,
+                         reinterpret_cast<unsigned char*>(sent->bytes.data())));
+  EXPECT_EQ(fakeVm.creates, 1);
+  EXPECT_EQ(fakeVm.criticals, 1);
+  EXPECT_EQ(fakeVm.criticalsReleased, 1);
+  EXPECT_TRUE(fakeVm.thrown.empty());
+}
+
+TEST_F(CameraBridge, AResultArrayTheVmCannotCreateGivesNullAndKeepsTheSendRecorded) {
+  upToTheCameraSend();
+  fakeVm.failCreate = true;
+  EXPECT_EQ(planes(nv21(true), kT0 + 2000), nullptr);
+  EXPECT_EQ(global_md.lastMdTimer, kT0 + 2000);
+  EXPECT_EQ(fakeVm.criticals, 0);
+}
+
+TEST_F(CameraBridge, RefusedArgumentsThrowNamingTheArgumentAndChangeNothing) {
+  upToTheCameraSend();
+  const std::vector<unsigned char> lit = nv21(true);
+  qmtest::PlanarFrame p(lit, kFw, kFh, qmtest::kPlaneLayouts[0]);
+  qmtest::StridedFrame packed(lit, kFw, kFh, QM_CV_YUV2GRAY_NV21, 4);
+  FakeBuffer y{p.frame().planes[0].data, p.frame().planes[0].length};
+  FakeBuffer u{p.frame().planes[1].data, p.frame().planes[1].length};
+  FakeBuffer v{p.frame().planes[2].data, p.frame().planes[2].length};
+  FakeBuffer shortV{v.data, v.capacity - 1}, notDirect{v.data, v.capacity, false};
+  FakeBuffer frame{packed.frame().planes[0].data, packed.frame().planes[0].length};
+  const int stride = kFw + 4;
+  struct Case {
+    const char* message;
+    std::function<jbyteArray(JNIEnv*)> call;
+  };
+  const Case cases[] = {
+      {"yPlane: null",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+             e, nullptr, nullptr, kFw, &u, &v, kFw, 2, kFw, kFh, kT0 + 2000, 0, 0);
+       }},
+      {"uPlane: not a direct buffer",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+             e, nullptr, &y, kFw, &notDirect, &v, kFw, 2, kFw, kFh, kT0 + 2000, 0, 0);
+       }},
+      {"vPlane: V plane ends before its last row's last byte",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanesThreshold(
+             e, nullptr, &y, kFw, &u, &shortV, kFw, 2, kFw, kFh, kT0 + 2000, 5, 50, 0);
+       }},
+      {"uvPixelStride: U pixel stride neither 1 nor 2",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+             e, nullptr, &y, kFw, &u, &v, kFw, 3, kFw, kFh, kT0 + 2000, 0, 0);
+       }},
+      {"yRowStride: Y (or packed) row stride below the bytes of a row",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+             e, nullptr, &y, kFw - 2, &u, &v, kFw, 2, kFw, kFh, kT0 + 2000, 0, 0);
+       }},
+      {"width: width below 1, or odd for a 4:2:0 frame",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
+             e, nullptr, &y, kFw, &u, &v, kFw, 2, kFw - 1, kFh, kT0 + 2000, 0, 0);
+       }},
+      {"imageType: format is not YUV_420_888 (35) nor one of the codes 0, 6, 7, 106, 123, 124",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBuffer(
+             e, nullptr, &frame, stride, kFw, kFh, 42, kT0 + 2000, 0, 0);
+       }},
+      {"rowStride: Y (or packed) row stride below the bytes of a row",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBufferThreshold(
+             e, nullptr, &frame, stride, kFw, kFh, QM_CV_RGB2GRAY, kT0 + 2000, 5, 50, 0);
+       }},
+      {"frame: Y (or packed) plane ends before its last row's last byte",
+       [&](JNIEnv* e) {
+         return Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBuffer(
+             e, nullptr, &frame, stride + 1, kFw, kFh, 106, kT0 + 2000, 0, 0);
+       }},
+  };
+  const MotionDetection before = global_md;
+  const std::vector<unsigned char> reference = qmtest::bytes_of(global_md.frame1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fakeVm.thrown.clear();
+    EXPECT_EQ(c.call(&vm->env), nullptr);
+    ASSERT_EQ(fakeVm.thrown.size(), 1u);
+    EXPECT_EQ(fakeVm.thrown[0].first, "java/lang/IllegalArgumentException");
+    EXPECT_EQ(fakeVm.thrown[0].second, c.message);
+    EXPECT_EQ(memcmp(&global_md, &before, sizeof before), 0);
+    EXPECT_EQ(qmtest::bytes_of(global_md.frame1), reference);
+  }
+  EXPECT_EQ(fakeVm.creates, 0);
+  // The buffer native on the same frame, stride and all: it is sent.
+  FakeArray* sent = fake(Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBuffer(
+      &vm->env, nullptr, &frame, stride, kFw, kFh, 106, kT0 + 2000, 1, 0));
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->bytes.size(), lit.size());
+  EXPECT_TRUE(std::equal(lit.begin(), lit.end(), reinterpret_cast<unsigned char*>(sent->bytes.data())));
 }
 
 TEST_F(Bridge, ReleaseResetsTheStateMachineAndKeepsTheRest) {
