@@ -16,6 +16,7 @@
 
 int qm_fuzz_frames(const uint8_t* data, size_t size);
 int qm_fuzz_toolkit(const uint8_t* data, size_t size);
+int qm_fuzz_camera_frames(const uint8_t* data, size_t size);
 int qm_fuzz_bridge_args(const uint8_t* data, size_t size);
 int qm_fuzz_frame_source(const uint8_t* data, size_t size);
 
@@ -29,6 +30,7 @@ struct Harness {
 const Harness kHarnesses[] = {
     {"frames", qm_fuzz_frames},
     {"toolkit", qm_fuzz_toolkit},
+    {"camera_frames", qm_fuzz_camera_frames},
     {"bridge_args", qm_fuzz_bridge_args},
 #ifdef QM_FUZZ_FRAME_SOURCE
     {"frame_source", qm_fuzz_frame_source},

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "camera_frames.h"
 #include "test_util.h"
 
 using namespace qmtest;
@@ -102,6 +103,47 @@ TEST_P(Allocations, NoneInTheSteadyStateNorForASend) {
     EXPECT_EQ(heap.allocations(), 0);
     cvFreeImageQM(md.frame1);
   }
+}
+
+// The camera-frame entry point reads the planes in place and writes the frame
+// to send into the caller's buffer: no heap either.
+TEST(Allocations, NoneForCameraFramesInTheSteadyStateNorForASend) {
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    MotionDetection md = init_record(40, 200, 50, 33, 0, 0, 0);
+    PlanarFrame a(ramp(size_t(w) * h * 3 / 2, 7, 0), w, h, kPlaneLayouts[3]);
+    PlanarFrame b(ramp(size_t(w) * h * 3 / 2, 13, 5), w, h, kPlaneLayouts[3]);
+    std::vector<unsigned char> out(size_t(w) * h * 3 / 2);
+    const auto feed = [&](const PlanarFrame& p, int64_t t, int minThr) {
+      return getMotionResultFrameThreshold(&md, &p.frame(), t, minThr, INT32_MAX, 1, out.data(),
+                                           out.size());
+    };
+    feed(a, 0, INT32_MAX);
+    {
+      Heap heap;
+      for (int k = 1; k <= 20; ++k) EXPECT_EQ(feed(k % 2 ? b : a, k, INT32_MAX), 0);
+      md.state = md.send_state;
+      EXPECT_EQ(feed(a, 100, INT32_MAX), int(out.size()));  // settled: sent, whole
+      EXPECT_EQ(heap.allocations(), 0);
+      EXPECT_EQ(heap.frees(), 0);
+    }
+    cvFreeImageQM(md.frame1);
+  }
+}
+
+TEST(Allocations, ACameraFrameWithoutMemoryIsRefusedAndChangesNothing) {
+  MotionDetection md = init_record(40, 200, 50, 33, 0, 0, 0);
+  md.state = md.send_state;
+  const MotionDetection before = md;
+  PlanarFrame p(ramp(640 * 480 * 3 / 2, 3, 1), 640, 480, kPlaneLayouts[0]);
+  std::vector<unsigned char> out(640 * 480 * 3 / 2, 0x5A);
+  {
+    Heap heap(true);  // the first reference cannot be had
+    EXPECT_EQ(getMotionResultFrame(&md, &p.frame(), 10, 0, 0, out.data(), out.size()),
+              QM_FRAME_E_NO_MEMORY);
+  }
+  EXPECT_EQ(std::memcmp(&before, &md, sizeof md), 0);
+  EXPECT_EQ(out, std::vector<unsigned char>(out.size(), 0x5A));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, Allocations, testing::ValuesIn(kFormats),
