@@ -41,30 +41,45 @@ bool direct_plane(JNIEnv* env, jobject buffer, const char* argument, jint rowStr
 // The Java arguments a refusal is about, for each native's parameter names.
 const char* planes_argument(int code) {
   switch (code) {
-    case QM_FRAME_E_WIDTH: return "width";
-    case QM_FRAME_E_HEIGHT: return "height";
-    case QM_FRAME_E_TOO_LARGE: return "width, height, yRowStride, uvRowStride";
-    case QM_FRAME_E_Y_ROW_STRIDE: return "yRowStride";
+    case QM_FRAME_E_WIDTH:
+      return "width";
+    case QM_FRAME_E_HEIGHT:
+      return "height";
+    case QM_FRAME_E_TOO_LARGE:
+      return "width, height, yRowStride, uvRowStride";
+    case QM_FRAME_E_Y_ROW_STRIDE:
+      return "yRowStride";
     case QM_FRAME_E_U_ROW_STRIDE:
-    case QM_FRAME_E_V_ROW_STRIDE: return "uvRowStride";
+    case QM_FRAME_E_V_ROW_STRIDE:
+      return "uvRowStride";
     case QM_FRAME_E_U_PIXEL_STRIDE:
-    case QM_FRAME_E_V_PIXEL_STRIDE: return "uvPixelStride";
+    case QM_FRAME_E_V_PIXEL_STRIDE:
+      return "uvPixelStride";
     case QM_FRAME_E_U_DATA:
-    case QM_FRAME_E_U_LENGTH: return "uPlane";
+    case QM_FRAME_E_U_LENGTH:
+      return "uPlane";
     case QM_FRAME_E_V_DATA:
-    case QM_FRAME_E_V_LENGTH: return "vPlane";
-    default: return "yPlane";
+    case QM_FRAME_E_V_LENGTH:
+      return "vPlane";
+    default:
+      return "yPlane";
   }
 }
 
 const char* buffer_argument(int code) {
   switch (code) {
-    case QM_FRAME_E_FORMAT: return "imageType";
-    case QM_FRAME_E_WIDTH: return "width";
-    case QM_FRAME_E_HEIGHT: return "height";
-    case QM_FRAME_E_TOO_LARGE: return "width, height, rowStride";
-    case QM_FRAME_E_Y_ROW_STRIDE: return "rowStride";
-    default: return "frame";
+    case QM_FRAME_E_FORMAT:
+      return "imageType";
+    case QM_FRAME_E_WIDTH:
+      return "width";
+    case QM_FRAME_E_HEIGHT:
+      return "height";
+    case QM_FRAME_E_TOO_LARGE:
+      return "width, height, rowStride";
+    case QM_FRAME_E_Y_ROW_STRIDE:
+      return "rowStride";
+    default:
+      return "frame";
   }
 }
 
@@ -121,8 +136,7 @@ jbyteArray detect_planes(JNIEnv* env, jobject yPlane, jint yRowStride, jobject u
 }
 
 jbyteArray detect_buffer(JNIEnv* env, jobject buffer, jint rowStride, jint width, jint height,
-                         jint imageType, jlong nowTime, const qm::Thresholds& thr,
-                         jint ocrFlag) {
+                         jint imageType, jlong nowTime, const qm::Thresholds& thr, jint ocrFlag) {
   CameraFrameQM frame = {width, height, imageType, {}};
   if (!direct_plane(env, buffer, "frame", rowStride, 0, &frame.planes[0])) return nullptr;
   return detect_camera_frame(env, frame, nowTime, thr, ocrFlag, buffer_argument);

@@ -18,8 +18,8 @@ using qmfuzz::Buffer;
 using qmfuzz::Input;
 
 constexpr int kMaxOps = 24;
-constexpr int kFormats[] = {QM_FRAME_YUV_420_888, QM_CV_GRAY2GRAY,     QM_CV_BGR2GRAY,
-                            QM_CV_RGB2GRAY,       QM_CV_YUV2GRAY_420,  QM_CV_YUV2GRAY_UYVY,
+constexpr int kFormats[] = {QM_FRAME_YUV_420_888, QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,
+                            QM_CV_RGB2GRAY,       QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY,
                             QM_CV_YUV2GRAY_YUY2};
 
 int packed_pixel_bytes(int code) {
@@ -178,11 +178,11 @@ void run_call(MotionDetection& camera, MotionDetection& packed, Input& in, int64
   Buffer out(c.capacity);
   std::memset(out.data(), 0x5A, out.size());
   const MotionDetection before = camera;
-  const int r = c.explicitThresholds
-                    ? getMotionResultFrameThreshold(&camera, &c.frame, c.now, c.minThr, c.maxThr,
-                                                    c.ocr, out.data(), out.size())
-                    : getMotionResultFrame(&camera, &c.frame, c.now, c.ocr, c.finger, out.data(),
-                                           out.size());
+  const int r =
+      c.explicitThresholds
+          ? getMotionResultFrameThreshold(&camera, &c.frame, c.now, c.minThr, c.maxThr, c.ocr,
+                                          out.data(), out.size())
+          : getMotionResultFrame(&camera, &c.frame, c.now, c.ocr, c.finger, out.data(), out.size());
   if (r < 0) {
     QM_FUZZ_CHECK(getFrameErrorText(r)[0] != '\0');
     QM_FUZZ_CHECK(same_state(camera, before) && camera.frame1 == before.frame1);
@@ -197,12 +197,11 @@ void run_call(MotionDetection& camera, MotionDetection& packed, Input& in, int64
   const int code = planar ? int(QM_CV_YUV2GRAY_420) : c.frame.format;
   const int channels = planar ? 1 : packed_pixel_bytes(code);
   unsigned char* sent =
-      c.explicitThresholds
-          ? getMotionResultThreshold(&packed, picture.data(), c.frame.width, c.frame.height,
-                                     channels, QM_IMAGE_TYPE(code), c.now, c.minThr, c.maxThr,
-                                     c.ocr)
-          : getMotionResult(&packed, picture.data(), c.frame.width, c.frame.height, channels,
-                            QM_IMAGE_TYPE(code), c.now, c.ocr, c.finger);
+      c.explicitThresholds ? getMotionResultThreshold(&packed, picture.data(), c.frame.width,
+                                                      c.frame.height, channels, QM_IMAGE_TYPE(code),
+                                                      c.now, c.minThr, c.maxThr, c.ocr)
+                           : getMotionResult(&packed, picture.data(), c.frame.width, c.frame.height,
+                                             channels, QM_IMAGE_TYPE(code), c.now, c.ocr, c.finger);
   QM_FUZZ_CHECK(same_state(camera, packed));
   // A send writes exactly the frame to send; one that halves to nothing, none.
   if (r > 0) QM_FUZZ_CHECK(sent != nullptr);

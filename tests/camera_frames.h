@@ -20,10 +20,10 @@ constexpr unsigned char kPadding = 0xEE;
 // How a device lays out YUV_420_888.
 struct PlaneLayout {
   const char* name;
-  int yPad;         // Y row stride = width + yPad
-  int uvPad;        // chroma row stride = the bytes of a chroma row + uvPad
-  int pixelStride;  // 1 (separate planes) or 2 (one interleaved allocation)
-  bool uFirst;      // pixel stride 2: U one byte before V (NV12-like), else V before U
+  int yPad;           // Y row stride = width + yPad
+  int uvPad;          // chroma row stride = the bytes of a chroma row + uvPad
+  int pixelStride;    // 1 (separate planes) or 2 (one interleaved allocation)
+  bool uFirst;        // pixel stride 2: U one byte before V (NV12-like), else V before U
   bool wholeLastRow;  // planes that also hold the padding of their last row
 };
 

@@ -34,7 +34,8 @@ void copy_rows(const unsigned char* src, int64_t srcStride, unsigned char* dst, 
     std::memmove(dst, src, size_t(rowBytes * rows));
     return;
   }
-  for (int64_t y = 0; y < rows; ++y) std::memmove(dst + y * rowBytes, src + y * srcStride, size_t(rowBytes));
+  for (int64_t y = 0; y < rows; ++y)
+    std::memmove(dst + y * rowBytes, src + y * srcStride, size_t(rowBytes));
 }
 
 void half_plane(const unsigned char* src, int64_t srcStride, unsigned char* dst, int rows,

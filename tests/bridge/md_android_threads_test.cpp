@@ -118,8 +118,8 @@ void work(int id, std::chrono::steady_clock::time_point until, std::atomic<int>*
     jbyteArray out = nullptr;
     switch ((i + id) % 8) {
       case 0:
-        out = Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect(
-            &env, nullptr, &f.grey, kW, kH, 1, 0, t, i % 2, 0, 0);
+        out = Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect(&env, nullptr, &f.grey, kW,
+                                                                        kH, 1, 0, t, i % 2, 0, 0);
         break;
       case 1:
         out = Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectThreshold(
@@ -136,14 +136,16 @@ void work(int id, std::chrono::steady_clock::time_point until, std::atomic<int>*
         break;
       case 5:
         if (now_and_then)
-          Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectInit(&env, nullptr, 40, 200,
-                                                                        100, 12, 33, 200, 0, t);
+          Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectInit(&env, nullptr, 40, 200, 100,
+                                                                        12, 33, 200, 0, t);
         break;
       case 6:
-        if (now_and_then) Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(&env, nullptr);
+        if (now_and_then)
+          Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(&env, nullptr);
         break;
       case 7:
-        if (Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetLastTime(&env, nullptr) < 0 ||
+        if (Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetLastTime(&env, nullptr) <
+                0 ||
             Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetCompareTimer(&env,
                                                                                      nullptr) != 0)
           ++*bad;

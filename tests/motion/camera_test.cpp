@@ -22,7 +22,8 @@ unsigned char luma_at(int x, int y, bool moved, int w) {
   return moved && x < w / 2 ? static_cast<unsigned char>(255 - v) : v;
 }
 unsigned char chroma_at(int k, int r, int plane) {
-  return static_cast<unsigned char>(plane == 0 ? 16 + (k * 7 + r * 3) % 200 : 30 + (k * 5 + r * 11) % 190);
+  return static_cast<unsigned char>(plane == 0 ? 16 + (k * 7 + r * 3) % 200
+                                               : 30 + (k * 5 + r * 11) % 190);
 }
 
 // A packed frame of the code: the picture's luma in every luma byte, chroma
@@ -65,13 +66,14 @@ std::vector<unsigned char> packed_picture(int code, int w, int h, bool moved) {
 
 // Every field of a record, frame1 by its shape and bytes.
 std::vector<int64_t> record_of(const MotionDetection& md) {
-  std::vector<int64_t> v = {md.dstHeight, md.min_thr, md.max_thr, md.minThrWaitTime, md.fps,
-                            md.number_of_changes, md.state, md.sever_wait_state, md.send_state,
-                            md.cropRate, md.serverWaitTime, md.lastSend, md.lossFrame,
-                            md.lossFrameThr, md.compareTimer, md.lastTimer, md.lastMdTimer,
-                            md.frame1 != nullptr};
+  std::vector<int64_t> v = {
+      md.dstHeight,         md.min_thr,     md.max_thr,          md.minThrWaitTime, md.fps,
+      md.number_of_changes, md.state,       md.sever_wait_state, md.send_state,     md.cropRate,
+      md.serverWaitTime,    md.lastSend,    md.lossFrame,        md.lossFrameThr,   md.compareTimer,
+      md.lastTimer,         md.lastMdTimer, md.frame1 != nullptr};
   if (const IplImageQM* f = md.frame1) {
-    for (int64_t x : {f->nSize, f->nChannels, f->depth, f->width, f->height, f->imageSize, f->widthStep})
+    for (int64_t x :
+         {f->nSize, f->nChannels, f->depth, f->width, f->height, f->imageSize, f->widthStep})
       v.push_back(x);
     v.insert(v.end(), f->imageData, f->imageData + f->imageSize);
   }
@@ -117,8 +119,8 @@ void replay_scene(const Format& format, int w, int h, int ocr, bool thresholds,
                                       t, 10, 50, ocr);
       n = getMotionResultFrameThreshold(&p.camera, &frame, t, 10, 50, ocr, out.data(), outBytes);
     } else {
-      sent = getMotionResult(&p.packed, packed.data(), w, h, channels, QM_IMAGE_TYPE(code), t,
-                             ocr, 0);
+      sent =
+          getMotionResult(&p.packed, packed.data(), w, h, channels, QM_IMAGE_TYPE(code), t, ocr, 0);
       n = getMotionResultFrame(&p.camera, &frame, t, ocr, 0, out.data(), outBytes);
     }
     EXPECT_EQ(record_of(p.camera), record_of(p.packed));
@@ -150,11 +152,10 @@ TEST_P(PlaneLayouts, WorkExactlyAsTheirNv21Packing) {
   for (int ocr : {0, 1})
     for (bool thresholds : {false, true}) {
       SCOPED_TRACE(testing::Message() << "ocr " << ocr << " thresholds " << thresholds);
-      replay_scene(kNv21, c.w, c.h, ocr, thresholds,
-                   [&](const std::vector<unsigned char>& nv21) {
-                     keep.push_back(std::make_unique<PlanarFrame>(nv21, c.w, c.h, c.layout));
-                     return keep.back()->frame();
-                   });
+      replay_scene(kNv21, c.w, c.h, ocr, thresholds, [&](const std::vector<unsigned char>& nv21) {
+        keep.push_back(std::make_unique<PlanarFrame>(nv21, c.w, c.h, c.layout));
+        return keep.back()->frame();
+      });
     }
 }
 
@@ -168,8 +169,7 @@ std::vector<LayoutCase> layout_cases() {
 INSTANTIATE_TEST_SUITE_P(Devices, PlaneLayouts, testing::ValuesIn(layout_cases()),
                          [](const auto& info) {
                            return std::string(info.param.layout.name) + "_" +
-                                  std::to_string(info.param.w) + "x" +
-                                  std::to_string(info.param.h);
+                                  std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
 
 struct StrideCase {
@@ -185,12 +185,11 @@ TEST_P(StridedPacked, WorkExactlyAsTheFrameWithoutPadding) {
   for (int ocr : {0, 1})
     for (bool thresholds : {false, true}) {
       SCOPED_TRACE(testing::Message() << "ocr " << ocr << " thresholds " << thresholds);
-      replay_scene(c.format, c.w, c.h, ocr, thresholds,
-                   [&](const std::vector<unsigned char>& packed) {
-                     keep.push_back(
-                         std::make_unique<StridedFrame>(packed, c.w, c.h, c.format.code, c.pad));
-                     return keep.back()->frame();
-                   });
+      replay_scene(
+          c.format, c.w, c.h, ocr, thresholds, [&](const std::vector<unsigned char>& packed) {
+            keep.push_back(std::make_unique<StridedFrame>(packed, c.w, c.h, c.format.code, c.pad));
+            return keep.back()->frame();
+          });
     }
 }
 
@@ -236,7 +235,8 @@ class Refusals : public testing::Test {
   int refused(const CameraFrameQM* frame, size_t capacity, bool noOut = false) {
     const std::vector<int64_t> before = record_of(md_);
     std::vector<unsigned char> out(kW * kH * 2, 0x5A);
-    const int r = getMotionResultFrame(&md_, frame, 10, 0, 0, noOut ? nullptr : out.data(), capacity);
+    const int r =
+        getMotionResultFrame(&md_, frame, 10, 0, 0, noOut ? nullptr : out.data(), capacity);
     EXPECT_EQ(record_of(md_), before);
     EXPECT_EQ(out, std::vector<unsigned char>(kW * kH * 2, 0x5A));
     return r;
@@ -263,9 +263,10 @@ TEST_F(Refusals, EachBadFieldIsNamedAndChangesNothing) {
       {"odd height", true, [](CameraFrameQM& f) { f.height = 47; }, QM_FRAME_E_HEIGHT},
       {"odd 4:2:0 in one buffer", false, [](CameraFrameQM& f) { f.width = 63; }, QM_FRAME_E_WIDTH},
       {"no Y plane", true, [](CameraFrameQM& f) { f.planes[0].data = nullptr; }, QM_FRAME_E_Y_DATA},
-      {"Y row stride below the width", true, [](CameraFrameQM& f) { f.planes[0].rowStride = kW - 1; },
-       QM_FRAME_E_Y_ROW_STRIDE},
-      {"Y one byte short", true, [](CameraFrameQM& f) { f.planes[0].length -= 1; }, QM_FRAME_E_Y_LENGTH},
+      {"Y row stride below the width", true,
+       [](CameraFrameQM& f) { f.planes[0].rowStride = kW - 1; }, QM_FRAME_E_Y_ROW_STRIDE},
+      {"Y one byte short", true, [](CameraFrameQM& f) { f.planes[0].length -= 1; },
+       QM_FRAME_E_Y_LENGTH},
       {"no U plane", true, [](CameraFrameQM& f) { f.planes[1].data = nullptr; }, QM_FRAME_E_U_DATA},
       {"U pixel stride 0", true, [](CameraFrameQM& f) { f.planes[1].pixelStride = 0; },
        QM_FRAME_E_U_PIXEL_STRIDE},
@@ -273,19 +274,22 @@ TEST_F(Refusals, EachBadFieldIsNamedAndChangesNothing) {
        QM_FRAME_E_U_PIXEL_STRIDE},
       {"U row stride below a chroma row", true,
        [](CameraFrameQM& f) { f.planes[1].rowStride = kW - 2; }, QM_FRAME_E_U_ROW_STRIDE},
-      {"U one byte short", true, [](CameraFrameQM& f) { f.planes[1].length -= 1; }, QM_FRAME_E_U_LENGTH},
+      {"U one byte short", true, [](CameraFrameQM& f) { f.planes[1].length -= 1; },
+       QM_FRAME_E_U_LENGTH},
       {"U a whole row short", true,
-       [](CameraFrameQM& f) { f.planes[1].length = size_t(kW) * (kH / 2 - 1); }, QM_FRAME_E_U_LENGTH},
+       [](CameraFrameQM& f) { f.planes[1].length = size_t(kW) * (kH / 2 - 1); },
+       QM_FRAME_E_U_LENGTH},
       {"no V plane", true, [](CameraFrameQM& f) { f.planes[2].data = nullptr; }, QM_FRAME_E_V_DATA},
       {"V row stride negative", true, [](CameraFrameQM& f) { f.planes[2].rowStride = -kW; },
        QM_FRAME_E_V_ROW_STRIDE},
       {"V pixel stride 4", true, [](CameraFrameQM& f) { f.planes[2].pixelStride = 4; },
        QM_FRAME_E_V_PIXEL_STRIDE},
-      {"V one byte short", true, [](CameraFrameQM& f) { f.planes[2].length -= 1; }, QM_FRAME_E_V_LENGTH},
-      {"pixels beyond 32 bits", true,
-       [](CameraFrameQM& f) { f.width = f.height = 65536; }, QM_FRAME_E_TOO_LARGE},
-      {"a plane beyond 32 bits", true,
-       [](CameraFrameQM& f) { f.planes[0].rowStride = 1 << 30; }, QM_FRAME_E_TOO_LARGE},
+      {"V one byte short", true, [](CameraFrameQM& f) { f.planes[2].length -= 1; },
+       QM_FRAME_E_V_LENGTH},
+      {"pixels beyond 32 bits", true, [](CameraFrameQM& f) { f.width = f.height = 65536; },
+       QM_FRAME_E_TOO_LARGE},
+      {"a plane beyond 32 bits", true, [](CameraFrameQM& f) { f.planes[0].rowStride = 1 << 30; },
+       QM_FRAME_E_TOO_LARGE},
       {"packed row stride below its row", false,
        [](CameraFrameQM& f) { f.planes[0].rowStride = kW - 1; }, QM_FRAME_E_Y_ROW_STRIDE},
       {"packed one byte short", false, [](CameraFrameQM& f) { f.planes[0].length -= 1; },
