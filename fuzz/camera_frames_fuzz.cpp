@@ -10,6 +10,7 @@
 
 #include "fuzz_input.h"
 #include "motion/defaults.h"
+#include "motion/frame_rules.h"
 #include "motion_detect_c.h"
 
 namespace {
@@ -21,19 +22,6 @@ constexpr int kMaxOps = 24;
 constexpr int kFormats[] = {QM_FRAME_YUV_420_888, QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,
                             QM_CV_RGB2GRAY,       QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY,
                             QM_CV_YUV2GRAY_YUY2};
-
-int packed_pixel_bytes(int code) {
-  switch (code) {
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return 3;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return 2;
-    default:
-      return 1;
-  }
-}
 
 // A stride near a row's bytes: mostly exact or a little padding, sometimes
 // short of the row, sometimes anything.
@@ -85,7 +73,7 @@ bool read_call(Input& in, int64_t& clock, CameraCall& c) {
   }
   const int64_t w = c.frame.width, h = c.frame.height;
   if (w < 1 || h < 1 || w > 4096 || h > 4096) return false;
-  const int pixelBytes = planar ? 1 : packed_pixel_bytes(c.frame.format);
+  const int pixelBytes = planar ? 1 : qm::packed_pixel_bytes(c.frame.format);
   const int64_t rows0 = c.frame.format == QM_CV_YUV2GRAY_420 ? h + h / 2 : h;
   CameraPlaneQM& p0 = c.frame.planes[0];
   p0.rowStride = read_stride(in, w * pixelBytes);
@@ -136,7 +124,7 @@ std::vector<unsigned char> packed_picture(const CameraFrameQM& f) {
   const CameraPlaneQM& p = f.planes[0];
   std::vector<unsigned char> out;
   if (f.format != QM_FRAME_YUV_420_888) {
-    const int64_t rowBytes = w * packed_pixel_bytes(f.format);
+    const int64_t rowBytes = w * qm::packed_pixel_bytes(f.format);
     const int64_t rows = f.format == QM_CV_YUV2GRAY_420 ? h + h / 2 : h;
     for (int64_t y = 0; y < rows; ++y)
       out.insert(out.end(), p.data + y * p.rowStride, p.data + y * p.rowStride + rowBytes);
@@ -195,7 +183,7 @@ void run_call(MotionDetection& camera, MotionDetection& packed, Input& in, int64
   std::vector<unsigned char> picture = packed_picture(c.frame);
   const bool planar = c.frame.format == QM_FRAME_YUV_420_888;
   const int code = planar ? int(QM_CV_YUV2GRAY_420) : c.frame.format;
-  const int channels = planar ? 1 : packed_pixel_bytes(code);
+  const int channels = planar ? 1 : qm::packed_pixel_bytes(code);
   unsigned char* sent =
       c.explicitThresholds ? getMotionResultThreshold(&packed, picture.data(), c.frame.width,
                                                       c.frame.height, channels, QM_IMAGE_TYPE(code),
