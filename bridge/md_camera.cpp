@@ -137,6 +137,12 @@ jbyteArray detect_planes(JNIEnv* env, jobject yPlane, jint yRowStride, jobject u
 
 jbyteArray detect_buffer(JNIEnv* env, jobject buffer, jint rowStride, jint width, jint height,
                          jint imageType, jlong nowTime, const qm::Thresholds& thr, jint ocrFlag) {
+  // One buffer holds a packed code only; a three-plane frame has its own native.
+  if (imageType == QM_FRAME_YUV_420_888) {
+    throw_illegal_argument(env, "imageType",
+                           "35 (YUV_420_888) is three planes: jniMoveDetectPlanes");
+    return nullptr;
+  }
   CameraFrameQM frame = {width, height, imageType, {}};
   if (!direct_plane(env, buffer, "frame", rowStride, 0, &frame.planes[0])) return nullptr;
   return detect_camera_frame(env, frame, nowTime, thr, ocrFlag, buffer_argument);

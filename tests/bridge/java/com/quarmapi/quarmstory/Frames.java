@@ -1,5 +1,6 @@
 package com.quarmapi.quarmstory;
 
+import java.nio.ByteBuffer;
 import java.util.Arrays;
 
 /** Camera frames for the bridge tests, and the halving the library does, redone in Java. */
@@ -66,5 +67,199 @@ final class Frames {
         out[n++] = src[chroma + y * width + x + 1];
       }
     return Arrays.copyOf(out, n);
+  }
+
+  /** Bytes a pixel of a packed frame of this code holds, the channels jniMoveDetect takes. */
+  static int channels(int code) {
+    switch (code) {
+      case 0: case 106: return 1;
+      case 6: case 7: return 3;
+      case 123: case 124: return 2;
+      default: throw new IllegalArgumentException("no layout for code " + code);
+    }
+  }
+
+  /** Bytes of one row of a packed frame: a row of pixels, or for code 106 a luma or chroma row. */
+  static int rowBytes(int code, int width) {
+    return code == 106 ? width : width * channels(code);
+  }
+
+  /** Rows of a packed frame: for code 106 the luma rows, then the chroma rows. */
+  static int rows(int code, int height) {
+    return code == 106 ? height + height / 2 : height;
+  }
+
+  /**
+   * A page: a 4-pixel checkerboard of luma 60 and 160 whose left half inverts when the page has
+   * moved, so that the move changes half of the compared pixels.
+   */
+  static int luma(int x, int y, boolean moved, int width) {
+    int v = 60 + ((x / 4 + y / 4) % 2) * 100;
+    return moved && x < width / 2 ? 255 - v : v;
+  }
+
+  /**
+   * Chroma that differs from one position to the next and between V (plane 0) and U (plane 1),
+   * so that a swap, a lost stride or a wrong pair shows in the frame sent.
+   */
+  static int chroma(int k, int row, int plane) {
+    return plane == 0 ? 16 + (k * 7 + row * 3) % 200 : 30 + (k * 5 + row * 11) % 190;
+  }
+
+  /**
+   * The page as a packed frame of the code: its luma in every luma byte, the colour channels of
+   * codes 6 and 7 told apart, chroma from {@link #chroma}; code 106 is NV21 (V,U pairs).
+   */
+  static byte[] picture(int code, int width, int height, boolean moved) {
+    byte[] f = new byte[rowBytes(code, width) * rows(code, height)];
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        int v = luma(x, y, moved, width), p = y * width + x;
+        switch (code) {
+          case 0: case 106:
+            f[p] = (byte) v;
+            break;
+          case 6: case 7:
+            f[3 * p] = (byte) (v / 2 + x);
+            f[3 * p + 1] = (byte) v;
+            f[3 * p + 2] = (byte) (v / 3 + y);
+            break;
+          case 123:
+            f[2 * p] = (byte) chroma(x, y, x % 2);
+            f[2 * p + 1] = (byte) v;
+            break;
+          case 124:
+            f[2 * p] = (byte) v;
+            f[2 * p + 1] = (byte) chroma(x, y, x % 2);
+            break;
+          default:
+            throw new IllegalArgumentException("no layout for code " + code);
+        }
+      }
+    if (code == 106)
+      for (int r = 0; r < height / 2; r++)
+        for (int k = 0; k < width / 2; k++) {
+          f[width * height + r * width + 2 * k] = (byte) chroma(k, r, 0);
+          f[width * height + r * width + 2 * k + 1] = (byte) chroma(k, r, 1);
+        }
+    return f;
+  }
+
+  /** What padding bytes hold: no picture above uses it. */
+  static final byte PADDING = (byte) 0xEE;
+
+  /** A direct buffer of exactly this capacity, filled with {@link #PADDING}. */
+  static ByteBuffer padded(int capacity) {
+    ByteBuffer b = ByteBuffer.allocateDirect(capacity);
+    for (int i = 0; i < capacity; i++) b.put(i, PADDING);
+    return b;
+  }
+
+  /** A view of length bytes of b from offset on: a direct buffer whose capacity is length. */
+  static ByteBuffer view(ByteBuffer b, int offset, int length) {
+    ByteBuffer d = b.duplicate();
+    d.position(offset);
+    d.limit(offset + length);
+    return d.slice();
+  }
+
+  /** A packed frame with pad bytes after each row, in a buffer that ends with its last row. */
+  static ByteBuffer strided(byte[] packed, int code, int width, int height, int pad) {
+    int rowBytes = rowBytes(code, width), rows = rows(code, height), stride = rowBytes + pad;
+    ByteBuffer b = padded(stride * (rows - 1) + rowBytes);
+    for (int r = 0; r < rows; r++)
+      for (int i = 0; i < rowBytes; i++) b.put(r * stride + i, packed[r * rowBytes + i]);
+    return b;
+  }
+
+  /** How a device lays out YUV_420_888 planes. */
+  static final class PlaneLayout {
+    final String name;
+    final int yPad;          // Y row stride = width + yPad
+    final int uvPad;         // chroma row stride = width (pixel stride 2) or width / 2, + uvPad
+    final int pixelStride;   // 2: U and V views of one allocation; 1: two allocations
+    final boolean uFirst;    // pixel stride 2: U one byte before V (NV12-like), else V first
+    final boolean wholeLastRow;  // planes also hold the padding of their last row
+
+    PlaneLayout(String name, int yPad, int uvPad, int pixelStride, boolean uFirst,
+        boolean wholeLastRow) {
+      this.name = name;
+      this.yPad = yPad;
+      this.uvPad = uvPad;
+      this.pixelStride = pixelStride;
+      this.uFirst = uFirst;
+      this.wholeLastRow = wholeLastRow;
+    }
+
+    @Override
+    public String toString() {
+      return name;
+    }
+  }
+
+  /** A YUV_420_888 frame in direct buffers, as Image.getPlanes() hands it over. */
+  static final class Planes {
+    final ByteBuffer y, u, v;
+    final int yRowStride, uvRowStride, pixelStride;
+    private final ByteBuffer[] allocations;
+
+    Planes(ByteBuffer y, ByteBuffer u, ByteBuffer v, int yRowStride, int uvRowStride,
+        int pixelStride, ByteBuffer... allocations) {
+      this.y = y;
+      this.u = u;
+      this.v = v;
+      this.yRowStride = yRowStride;
+      this.uvRowStride = uvRowStride;
+      this.pixelStride = pixelStride;
+      this.allocations = allocations;
+    }
+
+    /** Every byte of the allocations behind the planes, padding included. */
+    byte[] contents() {
+      int n = 0;
+      for (ByteBuffer a : allocations) n += a.capacity();
+      byte[] all = new byte[n];
+      int at = 0;
+      for (ByteBuffer a : allocations)
+        for (int i = 0; i < a.capacity(); i++) all[at++] = a.get(i);
+      return all;
+    }
+  }
+
+  /**
+   * The picture of an NV21 frame (even sizes) in the planes of a layout. Each plane's capacity
+   * ends exactly at the last byte of its last row, rowStride * (rows - 1) plus the row's bytes,
+   * unless the layout holds whole last rows; with pixel stride 2 the second view starts one byte
+   * into the allocation and ends with it.
+   */
+  static Planes planes(byte[] nv21, int width, int height, PlaneLayout l) {
+    int cw = width / 2, ch = height / 2, ps = l.pixelStride;
+    int yStride = width + l.yPad;
+    int uvStride = (ps == 2 ? width : cw) + l.uvPad;
+    int uvRowBytes = ps * (cw - 1) + 1;
+    int yBytes = yStride * (height - 1) + (l.wholeLastRow ? yStride : width);
+    int uvBytes = uvStride * (ch - 1) + (l.wholeLastRow ? uvStride : uvRowBytes);
+    ByteBuffer y = padded(yBytes);
+    for (int r = 0; r < height; r++)
+      for (int x = 0; x < width; x++) y.put(r * yStride + x, nv21[r * width + x]);
+    ByteBuffer u, v;
+    ByteBuffer[] allocations;
+    if (ps == 2) {
+      ByteBuffer both = padded(uvBytes + 1);
+      ByteBuffer first = view(both, 0, uvBytes), second = view(both, 1, uvBytes);
+      u = l.uFirst ? first : second;
+      v = l.uFirst ? second : first;
+      allocations = new ByteBuffer[] {y, both};
+    } else {
+      u = padded(uvBytes);
+      v = padded(uvBytes);
+      allocations = new ByteBuffer[] {y, u, v};
+    }
+    for (int r = 0; r < ch; r++)
+      for (int k = 0; k < cw; k++) {
+        v.put(r * uvStride + k * ps, nv21[width * height + r * width + 2 * k]);
+        u.put(r * uvStride + k * ps, nv21[width * height + r * width + 2 * k + 1]);
+      }
+    return new Planes(y, u, v, yStride, uvStride, ps, allocations);
   }
 }
