@@ -3,8 +3,6 @@
 
 #include "md_args.h"
 #include "md_lock.h"
-#include "motion/defaults.h"
-#include "motion/gate.h"
 
 MotionDetection global_md = QM_MOTION_STATIC_DEFAULTS;
 
@@ -25,7 +23,7 @@ jbyteArray detect_frame(JNIEnv* env, jbyteArray image, jint width, jint height, 
   const jsize length = env->GetArrayLength(image);
   if (!md_frame_args_ok(length, width, height, channels, imageType)) return nullptr;
   // A frame that comes too soon is dropped before the VM copies or pins it.
-  if (!qm::waited(nowTime, global_md.lastTimer, global_md.compareTimer)) return nullptr;
+  if (!isCompareDue(&global_md, nowTime)) return nullptr;
 
   jbyte* elements = env->GetByteArrayElements(image, nullptr);
   if (!elements) return nullptr;  // the VM's exception stays pending

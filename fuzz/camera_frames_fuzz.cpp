@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "fuzz_input.h"
-#include "motion/defaults.h"
 #include "motion/frame_rules.h"
 #include "motion_detect_c.h"
 

@@ -4,7 +4,6 @@
 // (w*h*3)/2 for 4:2:0), so any read past it is caught; after every call the
 // record and the buffer must still be in a state the host can rely on.
 #include "fuzz_input.h"
-#include "motion/defaults.h"
 #include "motion_detect_c.h"
 
 namespace {

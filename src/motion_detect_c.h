@@ -49,6 +49,10 @@
 extern "C" {
 #endif
 
+/* A byte difference above this, between a working image and the reference,
+ * counts as a changed pixel. */
+#define QM_CHANGE_THRESHOLD 35
+
 typedef struct _MotionDetection {
   int dstHeight;          /* working height in rows */
   int min_thr;            /* fewer changed pixels than this: a still frame */
@@ -69,6 +73,14 @@ typedef struct _MotionDetection {
   int64_t lastMdTimer;    /* timestamp of the last send */
   IplImageQM* frame1;     /* reference: the last compared working image; owned */
 } MotionDetection;
+
+/* The values the Java bridge's global_md starts with, in field order: a
+ * record that works before any initialisation (50 working rows, crop 33 %,
+ * thresholds 26 / 134 until the first accepted frame sets its own, settled at
+ * state 3, 1000 ms between sends, compare interval 0, every frame at or after
+ * 0 ms accepted). MotionDetection md = QM_MOTION_STATIC_DEFAULTS; */
+#define QM_MOTION_STATIC_DEFAULTS \
+  { 50, 26, 134, 100, 10, 0, 0, 0, 3, 33, 1000, 0, 0, 0, 0, 0, 0, NULL }
 
 /* Sets every field. Thresholds are scaled by (100 - cropRate) / 100; both
  * timers start one interval ahead of nowTime. Does not release frame1. */
@@ -93,6 +105,9 @@ QM_API void getDifference(MotionDetection* md, const IplImageQM* motion);
 /* Steps the state machine on number_of_changes. */
 QM_API void updateState(MotionDetection* md);
 QM_API int getNumOfChanges(const MotionDetection* md);
+/* 1 when a frame stamped nowTime passes the compare gate (at least
+ * compareTimer ms after lastTimer, in exact arithmetic), else 0. */
+QM_API int isCompareDue(const MotionDetection* md, int64_t nowTime);
 /* Wall clock in ms since the Unix epoch. The library never calls it. */
 QM_API int64_t cTtime(void);
 

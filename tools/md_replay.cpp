@@ -12,7 +12,6 @@
 
 #include "frame_source.h"
 #include "html_index.h"
-#include "motion/defaults.h"
 #include "options.h"
 #include "png_writer.h"
 #include "replay.h"

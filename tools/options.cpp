@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "motion/defaults.h"
+#include "motion_detect_c.h"
 
 namespace qm_tools {
 namespace {

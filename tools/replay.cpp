@@ -29,25 +29,18 @@ void capture_stages(const IplImageQM* before, const IplImageQM* after, StageImag
   IplImageQM* diff = cvCreateImageQM(after->width, after->height, 1, QM_CV_GRAY2GRAY);
   if (!diff) return;
   cvAbsDiffQM(before, after, diff);
-  cvThresholdQM(diff, diff, 35, 255, QM_CV_THRESH_BINARY);
+  cvThresholdQM(diff, diff, QM_CHANGE_THRESHOLD, 255, QM_CV_THRESH_BINARY);
   std::memcpy(stages->mask.data(), diff->imageData, n);
   cvFreeImageQM(diff);
 }
 
 }  // namespace
 
-bool interval_passed(int64_t now, int64_t since, int64_t wait) {
-  int64_t elapsed;
-  // A difference beyond 64 bits is beyond any wait of the same sign.
-  if (__builtin_sub_overflow(now, since, &elapsed)) return now > since;
-  return elapsed >= wait;
-}
-
 FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const FrameSource& source,
                          std::vector<uint8_t>* frame, int64_t index, int64_t time_ms,
                          StageImages* stages) {
   const PixelFormatInfo& f = format_info(source.format);
-  const bool gate_open = interval_passed(time_ms, md->lastTimer, md->compareTimer);
+  const bool gate_open = isCompareDue(md, time_ms);
   IplImageQM* before = stages && gate_open ? copy_reference(md->frame1) : nullptr;
 
   unsigned char* out;

@@ -48,8 +48,6 @@ struct StageImages {
   std::vector<uint8_t> working, mask;
 };
 
-// now - since >= wait, for any three 64-bit values.
-bool interval_passed(int64_t now, int64_t since, int64_t wait);
 
 // Replays one frame of source's format through the entry point. On a send
 // the frame is halved in place (unless in text-reading mode), as the app's

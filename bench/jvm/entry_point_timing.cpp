@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "motion/defaults.h"
 #include "motion_detect_c.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "motion_detect_c.h"
+
 #if defined(__SSE2__)
 #define QM_CHANGES_SSE2 1
 #endif
@@ -17,7 +19,7 @@
 
 namespace qm {
 
-constexpr int kChangeThreshold = 35;  // a byte difference above this is a change
+constexpr int kChangeThreshold = QM_CHANGE_THRESHOLD;
 
 int64_t count_changes_c(const unsigned char* a, const unsigned char* b, int64_t n);
 #if QM_CHANGES_SSE2

@@ -7,6 +7,7 @@
 
 #include "../imgproc/internal.h"
 #include "changes.h"
+#include "gate.h"
 #include "internal.h"
 
 using qm::image_size_for_code;
@@ -221,6 +222,10 @@ QM_API void updateState(MotionDetection* md) {
 
 QM_API int getNumOfChanges(const MotionDetection* md) {
   return md ? md->number_of_changes : 0;
+}
+
+QM_API int isCompareDue(const MotionDetection* md, int64_t nowTime) {
+  return md && qm::waited(nowTime, md->lastTimer, md->compareTimer);
 }
 
 QM_API int64_t cTtime(void) {
