@@ -8,7 +8,7 @@
 
 #include "bench.h"
 #include "frames.h"
-#include "imgproc/half_rows.h"
+#include "simd/kernels.h"
 
 namespace qmbench {
 namespace {

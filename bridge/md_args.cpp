@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "motion/bridge_support.h"
 #include "qm_imgproc.h"
 
 namespace {
@@ -18,11 +19,6 @@ int times(int a, int b) {
 }
 
 int over(int a, int b) { return a < 0 ? kOverflow : a / b; }
-
-// Bytes of the full-size frame as the host describes it, in 64 bits.
-int64_t full_frame_bytes(int64_t pixels, int channels, int imageType) {
-  return imageType == QM_CV_YUV2GRAY_420 ? pixels * 3 / 2 : pixels * channels;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, 
   // stays inside 64 bits.
   const int64_t pixels = int64_t(width) * height;
   if (pixels > INT32_MAX) return false;
-  const int64_t full = full_frame_bytes(pixels, channels, imageType);
+  const int64_t full = qm::host_frame_bytes(width, height, channels, imageType);
   if (full > arrayLength || full > INT32_MAX) return false;
   for (int ocrFlag : {0, 1}) {
     const int n = md_out_length(width, height, channels, imageType, ocrFlag);

@@ -6,7 +6,7 @@
 
 #include "md_android.h"
 #include "md_lock.h"
-#include "motion/camera_road.h"
+#include "motion/bridge_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fuzz_input.h"
-#include "motion/frame_rules.h"
+#include "imgproc/size_rules.h"
 #include "motion_detect_c.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fuzz_input.h"
-#include "imgproc/internal.h"
+#include "imgproc/size_rules.h"
 #include "qm_imgproc.h"
 
 namespace {

@@ -28,7 +28,9 @@
  *   (width*height*3)/2 for code 106 (codes in qm_imgproc.h). It is borrowed for
  *   the call and written only when the halved frame is returned. A frame the
  *   detector cannot read whole as described (too few channels for its code,
- *   sizes below 1, byte counts beyond 32 bits) gives NULL and changes nothing.
+ *   sizes below 1, byte counts beyond 32 bits), and one whose working image
+ *   would be empty (dstHeight below 1, or a working width dstHeight*width /
+ *   height below 1), gives NULL and changes nothing.
  *
  * Camera frames as the camera hands them over: getMotionResultFrame (below)
  *   reads a frame described by planes and strides in place, such as Android's

@@ -12,13 +12,36 @@
  *     0  grey: one byte a pixel, rows of W bytes                   W*H
  *     6  BGR interleaved, rows of 3*W bytes                        default
  *     7  RGB interleaved, rows of 3*W bytes                        default
- *   106  4:2:0: a W*H luma plane, then W*H/2 bytes of interleaved
- *        chroma pairs (NV21, NV12 and friends share the code)       (W*H*3)/2
+ *   106  4:2:0: a W*H luma plane, then W*H/2 bytes of chroma      (W*H*3)/2
+ *        (see 4:2:0 layouts below)
  *   123  packed 4:2:2, U Y0 V Y1: luma in the odd bytes             W*H*2
  *   124  packed 4:2:2, Y0 U Y1 V: luma in the even bytes            W*H*2
  *   any other code: no layout of its own                           default
  *   default = H * (3*W + W%4), whatever nChannels is.
  *   An image is usable when height * widthStep <= imageSize.
+ *
+ * 4:2:0 layouts
+ *   Every 4:2:0 layout shares code 106: the interleaved NV21 (V,U pairs) and
+ *   NV12 (U,V pairs), and the planar I420 (a U plane, then a V plane) and YV12
+ *   (V, then U). Only the luma plane is ever compared. The half-size output
+ *   (cvHalfYUV420) reads the chroma area as H/2 rows of W bytes of interleaved
+ *   pairs and keeps bytes 4m and 4m+1 of every second row: for NV21 and NV12
+ *   that is the frame's own layout at half size. For I420 and YV12 it is not
+ *   a planar frame: each W-byte row of the chroma area is two rows of one
+ *   plane side by side, so after the halved luma come pairs of neighbouring
+ *   samples of chroma rows 0 and 1, 4 and 5, 8 and 9, ..., those of the first
+ *   plane, then of the second. Send NV21 or NV12 when the halved frame is to
+ *   be shown or recognised.
+ *
+ * Vector kernels and the same bytes everywhere
+ *   Hot rows (the halvings, the detector's change count) run vector kernels
+ *   where the machine has them: SSE2, SSSE3 and AVX2 on x86, chosen once per
+ *   process from the CPU's features; NEON on ARM. Each has a plain C twin and
+ *   gives the same bytes, and every operation gives the same bytes on x86-64,
+ *   ARMv7 and ARM64, with GCC or Clang at any optimisation level. The
+ *   bilinear resize computes in floating point: built without floating-point
+ *   contraction (-ffp-contract=off, which src/CMakeLists.txt sets), it too
+ *   gives the same bytes on every target.
  *
  * Errors
  *   No operation returns a status. cvCopyImageQM, cvAbsDiffQM and

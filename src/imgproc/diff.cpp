@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 

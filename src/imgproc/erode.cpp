@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "internal.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 

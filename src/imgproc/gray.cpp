@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal.h"
-#include "luma.h"
+#include "imgproc/size_rules.h"
+#include "imgproc/luma.h"
 
 namespace {
 

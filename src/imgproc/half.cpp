@@ -2,8 +2,8 @@
 // written from the buffer's start. Every source byte is read before anything
 // at or after it is written, so the source and destination may be one buffer.
 // These are the plane functions of planes.h over rows that lie back to back.
-#include "internal.h"
-#include "planes.h"
+#include "imgproc/size_rules.h"
+#include "imgproc/planes.h"
 
 namespace {
 

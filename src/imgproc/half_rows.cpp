@@ -2,15 +2,15 @@
 // beside them. A vector step loads 2k units and stores k at or before where
 // it loaded, and runs only while a unit follows its block (j + k < count), so
 // it never loads past the last kept unit; the plain kernel does the rest.
-#include "half_rows.h"
+#include "simd/kernels.h"
 
 #include <cstdint>
 #include <cstring>
 
-#if QM_HALF_ROWS_X86
+#if QM_SIMD_X86
 #include <immintrin.h>
 #endif
-#if QM_HALF_ROWS_NEON
+#if QM_SIMD_NEON
 #include <arm_neon.h>
 #endif
 
@@ -53,7 +53,7 @@ void half_row3_word(const unsigned char* src, unsigned char* dst, int count) {
   half_row3_c(src + 6 * j, dst + 3 * j, count - j);
 }
 
-#if QM_HALF_ROWS_SSE2
+#if QM_SIMD_X86
 namespace {
 inline __m128i load16(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -96,18 +96,6 @@ void half_row4_sse2(const unsigned char* src, unsigned char* dst, int count) {
     store16(dst + 4 * j, _mm_unpacklo_epi64(a, b));
   }
   half_row4_c(src + 8 * j, dst + 4 * j, count - j);
-}
-#endif  // QM_HALF_ROWS_SSE2
-
-#if QM_HALF_ROWS_X86
-// The features are read afresh if asked before the runtime's constructors.
-bool cpu_has_ssse3() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
-}
-bool cpu_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
 }
 
 __attribute__((target("ssse3"))) void half_row3_ssse3(const unsigned char* src,
@@ -183,10 +171,10 @@ __attribute__((target("avx2"))) void half_row4_avx2(const unsigned char* src,
   _mm256_zeroupper();  // the SSE tail must not pay for dirty upper halves
   half_row4_sse2(src + 8 * j, dst + 4 * j, count - j);
 }
-#endif  // QM_HALF_ROWS_X86
+#endif  // QM_SIMD_X86
 
 
-#if QM_HALF_ROWS_NEON
+#if QM_SIMD_NEON
 void half_row1_neon(const unsigned char* src, unsigned char* dst, int count) {
   int j = 0;
   for (; j + 16 < count; j += 16) vst1q_u8(dst + j, vld2q_u8(src + 2 * j).val[0]);
@@ -225,37 +213,6 @@ void half_row4_neon(const unsigned char* src, unsigned char* dst, int count) {
   }
   half_row4_c(src + 8 * j, dst + 4 * j, count - j);
 }
-#endif  // QM_HALF_ROWS_NEON
-
-namespace {
-
-struct Kernels {
-  HalfRowKernel unit[5];  // by unit size; 0 unused
-};
-
-Kernels choose_kernels() {
-#if QM_HALF_ROWS_NEON
-  return {{nullptr, half_row1_neon, half_row2_neon, half_row3_neon, half_row4_neon}};
-#elif QM_HALF_ROWS_X86
-  Kernels k = {{nullptr, half_row1_sse2, half_row2_sse2, half_row3_word, half_row4_sse2}};
-  if (cpu_has_ssse3()) k.unit[3] = half_row3_ssse3;
-  if (cpu_has_avx2()) {
-    k.unit[1] = half_row1_avx2;
-    k.unit[2] = half_row2_avx2;
-    k.unit[4] = half_row4_avx2;
-  }
-  return k;
-#else
-  return {{nullptr, half_row1_c, half_row2_c, half_row3_word, half_row4_c}};
-#endif
-}
-
-}  // namespace
-
-HalfRowKernel half_row_kernel(int unit) {
-  // Chosen on first use; the toolkit keeps no other state.
-  static const Kernels kernels = choose_kernels();
-  return unit >= 1 && unit <= 4 ? kernels.unit[unit] : nullptr;
-}
+#endif  // QM_SIMD_NEON
 
 }  // namespace qm

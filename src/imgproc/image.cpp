@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "imgproc/size_rules.h"
 
 extern "C" {
 
@@ -70,13 +70,14 @@ QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
   // No buffer holds more than 2^31 - 1 bytes, and past that the products
   // below could pass 64 bits.
   if (w * h > qm::kMaxBytes) return nullptr;
+  // One channel: the grey plane; 4:2:0 and packed 4:2:2: the frame of that
+  // code; else the channels' bytes and the default rule's padding.
   int64_t size;
   if (image->nChannels == 1)
     size = w * h;
-  else if (imageType == QM_CV_YUV2GRAY_420)
-    size = w * h * 3 / 2;
-  else if (imageType == QM_CV_YUV2GRAY_UYVY || imageType == QM_CV_YUV2GRAY_YUY2)
-    size = w * h * 2;
+  else if (imageType == QM_CV_YUV2GRAY_420 || imageType == QM_CV_YUV2GRAY_UYVY ||
+           imageType == QM_CV_YUV2GRAY_YUY2)
+    size = qm::packed_frame_bytes(w, h, imageType);
   else
     size = w * h * image->nChannels + (w % 4) * h;
   // A record whose buffer is shorter than the export would be read past.

@@ -2,7 +2,7 @@
 // ratio of widths for both axes, top-left sample of each block, clamped.
 #include <algorithm>
 
-#include "internal.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 

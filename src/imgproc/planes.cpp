@@ -1,11 +1,11 @@
 // Strided planes to packed bytes, whole or halved. The plane functions do the
 // bookkeeping once and hand each row to a row kernel of half_rows.h.
-#include "planes.h"
+#include "imgproc/planes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "half_rows.h"
+#include "simd/kernels.h"
 
 namespace {
 

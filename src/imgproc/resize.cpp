@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "internal.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Camera frames as the camera hands them over: the checks, the road on the
 // frame's own rows, and the frame to send packed into a separate buffer.
-#include "camera_road.h"
-#include "frame_rules.h"
 #include "imgproc/planes.h"
+#include "imgproc/size_rules.h"
+#include "motion/bridge_support.h"
+#include "motion/frame_rules.h"
+#include "motion/road.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Changed-pixel count kernels: plain first, vector beside it.
-#include "changes.h"
+#include "motion_detect_c.h"
+#include "simd/kernels.h"
 
-#if QM_CHANGES_SSE2
+#if QM_SIMD_X86
 #include <emmintrin.h>
 #endif
-#if QM_CHANGES_NEON
+#if QM_SIMD_NEON
 #include <arm_neon.h>
 #endif
 
@@ -14,14 +15,14 @@ int64_t count_changes_c(const unsigned char* a, const unsigned char* b, int64_t 
   int64_t count = 0;
   for (int64_t i = 0; i < n; ++i) {
     const int d = int(a[i]) - int(b[i]);
-    count += d > kChangeThreshold || d < -kChangeThreshold;
+    count += d > QM_CHANGE_THRESHOLD || d < -QM_CHANGE_THRESHOLD;
   }
   return count;
 }
 
-#if QM_CHANGES_SSE2
+#if QM_SIMD_X86
 int64_t count_changes_sse2(const unsigned char* a, const unsigned char* b, int64_t n) {
-  const __m128i threshold = _mm_set1_epi8(char(kChangeThreshold));
+  const __m128i threshold = _mm_set1_epi8(char(QM_CHANGE_THRESHOLD));
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
   __m128i sums = zero;  // two 64-bit lanes
   int64_t i = 0;
@@ -40,9 +41,9 @@ int64_t count_changes_sse2(const unsigned char* a, const unsigned char* b, int64
 }
 #endif
 
-#if QM_CHANGES_NEON
+#if QM_SIMD_NEON
 int64_t count_changes_neon(const unsigned char* a, const unsigned char* b, int64_t n) {
-  const uint8x16_t threshold = vdupq_n_u8(kChangeThreshold);
+  const uint8x16_t threshold = vdupq_n_u8(QM_CHANGE_THRESHOLD);
   uint32x4_t sums = vdupq_n_u32(0);
   int64_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -55,15 +56,5 @@ int64_t count_changes_neon(const unsigned char* a, const unsigned char* b, int64
   return vector + count_changes_c(a + i, b + i, n - i);
 }
 #endif
-
-int64_t count_changes(const unsigned char* a, const unsigned char* b, int64_t n) {
-#if QM_CHANGES_NEON
-  return count_changes_neon(a, b, n);
-#elif QM_CHANGES_SSE2
-  return count_changes_sse2(a, b, n);
-#else
-  return count_changes_c(a, b, n);
-#endif
-}
 
 }  // namespace qm

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../imgproc/internal.h"
-#include "changes.h"
-#include "gate.h"
-#include "internal.h"
+#include "imgproc/size_rules.h"
+#include "simd/kernels.h"
+#include "motion/gate.h"
+#include "motion/detect.h"
 
 using qm::image_size_for_code;
 using qm::rows_fit;
@@ -38,7 +38,7 @@ int crop_rows(int height, int cropRate) {
 // Change mask of frame2 against frame1 into the scratch image, then count.
 void compare_into(MotionDetection* md, const IplImageQM* frame2, IplImageQM* motion) {
   cvAbsDiffQM(md->frame1, frame2, motion);
-  cvThresholdQM(motion, motion, qm::kChangeThreshold, 255.0, QM_CV_THRESH_BINARY);
+  cvThresholdQM(motion, motion, QM_CHANGE_THRESHOLD, 255.0, QM_CV_THRESH_BINARY);
   getDifference(md, motion);
 }
 

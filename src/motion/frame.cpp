@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "frame_rules.h"
-#include "gate.h"
-#include "imgproc/internal.h"
-#include "internal.h"
-#include "road.h"
-#include "sample.h"
+#include "imgproc/size_rules.h"
+#include "motion/detect.h"
+#include "motion/frame_rules.h"
+#include "motion/gate.h"
+#include "motion/road.h"
+#include "motion/sample.h"
 
 namespace {
 

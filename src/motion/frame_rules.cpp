@@ -1,31 +1,13 @@
 // The size rules of frames: packed frames in one buffer, and camera frames
 // whose planes have strides of their own and may end right after their last
 // pixel.
-#include "frame_rules.h"
+#include "motion/frame_rules.h"
 
-#include "imgproc/internal.h"
 #include "imgproc/planes.h"
+#include "imgproc/size_rules.h"
+#include "motion/bridge_support.h"
 
 namespace {
-
-// Bytes that the road reads from a packed frame of this code: its grey
-// conversion and its halving. A code without a layout is never read.
-int64_t bytes_read(int code, int64_t w, int64_t h) {
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-      return w * h;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return w * h * 3;
-    case QM_CV_YUV2GRAY_420:
-      return w * h * 3 / 2;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return w * h * 2;
-    default:
-      return 0;
-  }
-}
 
 // The codes of one plane's refusals.
 struct PlaneErrors {
@@ -63,32 +45,22 @@ bool is_420(int format) { return format == QM_FRAME_YUV_420_888 || format == QM_
 
 namespace qm {
 
+int64_t host_frame_bytes(int64_t w, int64_t h, int channels, int code) {
+  return code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
+}
+
 bool frame_is_readable(int width, int height, int channels, int code) {
   if (width < 1 || height < 1) return false;
   const int64_t w = width, h = height;
   // w*h first: times a channel count it could pass 64 bits.
   if (w * h > kMaxBytes) return false;
-  const int64_t length = code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
-  if (length > kMaxBytes || length < bytes_read(code, w, h)) return false;
+  // The host's buffer must hold all the road reads: the frame in its code's
+  // own layout (so BGR/RGB need 3 channels, packed 4:2:2 two).
+  const int64_t length = host_frame_bytes(w, h, channels, code);
+  if (length > kMaxBytes || length < packed_frame_bytes(w, h, code)) return false;
   // Nor is a frame whose grey image (sized by its code's rule) would pass
   // 32-bit sizes, as the toolkit's grey conversion refuses it.
   return code == QM_CV_YUV2GRAY_420 || image_size_for_code(w, h, code) <= kMaxBytes;
-}
-
-int packed_pixel_bytes(int code) {
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-    case QM_CV_YUV2GRAY_420:
-      return 1;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return 3;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return 2;
-    default:
-      return 0;
-  }
 }
 
 int check_camera_frame(const CameraFrameQM* frame) {

@@ -9,14 +9,10 @@
 
 namespace qm {
 
-// A packed frame of w*h*channels bytes, or (w*h*3)/2 for 4:2:0, that the road
-// can work on: sizes at least 1, the length fits 32 bits and covers all that
-// the road reads (so BGR/RGB need 3 channels, packed 4:2:2 two).
+// A packed frame of host_frame_bytes that the road can work on: sizes at
+// least 1, the length fits 32 bits and covers all that the road reads (so
+// BGR/RGB need 3 channels, packed 4:2:2 two).
 bool frame_is_readable(int width, int height, int channels, int code);
-
-// Bytes a pixel of a packed code takes in its rows (4:2:0: its luma rows);
-// 0 for a code without a layout.
-int packed_pixel_bytes(int code);
 
 // 0 when the camera frame can be read as it describes itself, else the
 // QM_FRAME_E_ code that refuses it.

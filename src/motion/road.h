@@ -6,19 +6,10 @@
 
 #include <cstdint>
 
+#include "motion/thresholds.h"
 #include "motion_detect_c.h"
 
 namespace qm {
-
-// Where an accepted frame's thresholds come from.
-struct Thresholds {
-  bool fromModes;
-  int ocrFlag, fingerFlag;  // when fromModes
-  int minThr, maxThr;       // otherwise
-
-  static Thresholds modes(int ocrFlag, int fingerFlag) { return {true, ocrFlag, fingerFlag, 0, 0}; }
-  static Thresholds fixed(int minThr, int maxThr) { return {false, 0, 0, minThr, maxThr}; }
-};
 
 // The rows the working image is sampled from: row y of the frame's luma
 // (or colour) starts at data + y * rowStride, and for BGR/RGB a pixel takes

@@ -1,5 +1,5 @@
 // Nearest-neighbour sampling of the frame's grey straight from the frame.
-#include "sample.h"
+#include "motion/sample.h"
 
 #include <algorithm>
 #include <cstdint>

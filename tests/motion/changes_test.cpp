@@ -1,8 +1,9 @@
-// The vector changed-pixel count against the plain one, on random bytes and
-// on differences straddling the threshold (35 is no change, 36 is).
+// The vector changed-pixel counts against the plain one, on random bytes and
+// on differences straddling the threshold (35 is no change, 36 is), and the
+// kernel table the library runs.
 #include <random>
 
-#include "motion/changes.h"
+#include "simd/kernels.h"
 #include "test_util.h"
 
 namespace {
@@ -14,14 +15,15 @@ struct CounterCase {
   Counter count;
 };
 
+// Every vector count this target has; the plain one is the reference.
 const CounterCase kCounters[] = {
-    {"chosen", qm::count_changes},
-#if QM_CHANGES_SSE2
+#if QM_SIMD_X86
     {"sse2", qm::count_changes_sse2},
 #endif
-#if QM_CHANGES_NEON
+#if QM_SIMD_NEON
     {"neon", qm::count_changes_neon},
 #endif
+    {"plain", qm::count_changes_c},  // the reference must pass the threshold cases too
 };
 
 class ChangeCount : public testing::TestWithParam<CounterCase> {};
@@ -49,6 +51,36 @@ TEST_P(ChangeCount, ThresholdIsStrict) {
   b[39] = 136;
   a[20] = 255, b[20] = 0;
   EXPECT_EQ(GetParam().count(a.data(), b.data(), 40), 3);
+}
+
+// The table the library runs takes the vector kernels the machine has: the
+// fastest of each family for this CPU's features, never the plain ones where
+// a vector one runs.
+TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
+  const qm::Kernels& k = qm::kernels();
+  EXPECT_EQ(k.halfRow[0], nullptr);
+#if QM_SIMD_NEON
+  EXPECT_EQ(k.countChanges, qm::count_changes_neon);
+  const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_neon, qm::half_row2_neon,
+                                        qm::half_row3_neon, qm::half_row4_neon};
+#elif QM_SIMD_X86
+  EXPECT_EQ(k.countChanges, qm::count_changes_sse2);
+  const bool avx2 = qm::cpu_has_avx2();
+  const qm::HalfRowKernel expected[] = {
+      nullptr, avx2 ? qm::half_row1_avx2 : qm::half_row1_sse2,
+      avx2 ? qm::half_row2_avx2 : qm::half_row2_sse2,
+      qm::cpu_has_ssse3() ? qm::half_row3_ssse3 : qm::half_row3_word,
+      avx2 ? qm::half_row4_avx2 : qm::half_row4_sse2};
+#else
+  EXPECT_EQ(k.countChanges, qm::count_changes_c);
+  const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_c, qm::half_row2_c,
+                                        qm::half_row3_word, qm::half_row4_c};
+#endif
+  for (int unit = 1; unit <= 4; ++unit) {
+    EXPECT_EQ(k.halfRow[unit], expected[unit]) << unit;
+    EXPECT_EQ(qm::half_row_kernel(unit), expected[unit]) << unit;
+  }
+  EXPECT_EQ(qm::half_row_kernel(5), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCounters, ChangeCount, testing::ValuesIn(kCounters),

@@ -1,109 +1,16 @@
-// The frame road against the straightforward one composed here from the
-// toolkit's own operations: whole frame to grey, sampled down, compared
-// through a scratch change mask, a new reference every frame, the output
-// halved by the byte model. Over random frames of every format and odd size,
-// both must leave the same record, reference, count, state and frame bytes.
+// The frame road against the straightforward one composed from the toolkit's
+// own operations (straight_road.h, which the benchmarks time too). Over random
+// frames of every format and odd size, both must leave the same record,
+// reference, count, state and frame bytes.
 #include <cstring>
 #include <random>
 
-#include "half_model.h"
+#include "straight_road.h"
 #include "test_util.h"
 
 using namespace qmtest;
 
 namespace {
-
-struct FrameShape {
-  int w, h, channels, code;
-};
-
-size_t frame_length(const FrameShape& f) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(f.w) * f.h * 3 / 2
-                                      : size_t(f.w) * f.h * f.channels;
-}
-
-// Where a frame's thresholds come from, as the two entry points take them.
-struct Call {
-  bool fromModes;
-  int ocrFlag, fingerFlag, minThr, maxThr;
-};
-
-// Comparison, change mask and reference as the toolkit's operations give
-// them one by one.
-void reference_detect(MotionDetection* md, IplImageQM* frame) {
-  const int cut = frame->height * md->cropRate / 100;
-  cvCutQM(frame, frame, cut);
-  frame->height -= cut;
-  md->number_of_changes = 0;
-  const bool fresh = !md->frame1 || md->frame1->width != frame->width ||
-                     md->frame1->height != frame->height;
-  auto new_reference = [&] {
-    cvFreeImageQM(md->frame1);
-    md->frame1 = cvCreateImageQM(frame->width, frame->height, frame->nChannels, QM_CV_GRAY2GRAY);
-    cvCopyImageQM(frame, md->frame1);
-  };
-  if (fresh) new_reference();
-  IplImageQM* motion = cvCreateImageQM(md->frame1->width, md->frame1->height,
-                                       md->frame1->nChannels, QM_CV_RGB2GRAY);
-  cvAbsDiffQM(md->frame1, frame, motion);
-  cvThresholdQM(motion, motion, 35.0, 255.0, QM_CV_THRESH_BINARY);
-  getDifference(md, motion);
-  cvFreeImageQM(motion);
-  if (!fresh) new_reference();
-  updateState(md);
-}
-
-unsigned char* reference_output(unsigned char* image, const FrameShape& f, int ocrFlag) {
-  if (ocrFlag) return image;
-  int kind;
-  switch (f.code) {
-    case QM_CV_GRAY2GRAY: kind = 1; break;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY: kind = 3; break;
-    case QM_CV_YUV2GRAY_420: kind = 420; break;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2: kind = 422; break;
-    default: return nullptr;
-  }
-  const std::vector<unsigned char> half = half_model(kind, image, f.h, f.w);
-  std::copy(half.begin(), half.end(), image);
-  return image;
-}
-
-// The straightforward road. Frames here are always whole and of a valid
-// channel count; timestamps stay far from the 64-bit limits.
-unsigned char* reference_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
-                              int64_t now, const Call& call) {
-  if (now - md->lastTimer < md->compareTimer) return nullptr;
-  if (md->dstHeight < 1) return nullptr;
-  const int workWidth = md->dstHeight * f.w / f.h;
-  if (workWidth < 1) return nullptr;
-  md->lastTimer = now;
-  if (call.fromModes) {
-    setUserMode(md, call.ocrFlag, call.fingerFlag);
-  } else {
-    md->max_thr = call.maxThr;
-    md->min_thr = call.minThr;
-  }
-  IplImageQM* work = cvCreateImageQM(workWidth, md->dstHeight, 1, QM_CV_GRAY2GRAY);
-  if (f.code == QM_CV_YUV2GRAY_420) {
-    cvGrayRsizeNear(image, f.w, f.h, work);
-  } else {
-    IplImageQM* grey =
-        cvCreateImageGRAYQMByUChar(image, f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code));
-    cvRsizeNear(grey, work);
-    cvFreeImageQM(grey);
-  }
-  reference_detect(md, work);
-  cvFreeImageQM(work);
-  if (md->state >= md->send_state && now - md->lastMdTimer >= md->serverWaitTime) {
-    md->lastMdTimer = now;
-    md->lastSend = 1;
-    return reference_output(image, f, call.ocrFlag);
-  }
-  md->lastSend = 0;
-  return nullptr;
-}
 
 unsigned char* fast_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
                          int64_t now, const Call& c) {
@@ -183,7 +90,7 @@ class Scenario {
 
       std::vector<unsigned char> a = frame, b = frame;
       unsigned char* outFast = fast_road(&fast, a.data(), f, now, call);
-      unsigned char* outRef = reference_road(&ref, b.data(), f, now, call);
+      unsigned char* outRef = straight_road(&ref, b.data(), f, now, call);
       ASSERT_EQ(outFast ? outFast - a.data() : -1, outRef ? outRef - b.data() : -1);
       ASSERT_EQ(a, b);
       expect_same_record(fast, ref);

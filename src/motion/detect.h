@@ -1,6 +1,7 @@
-// Pieces of the detector shared between its core and the frame road.
-#ifndef QM_MOTION_INTERNAL_H_
-#define QM_MOTION_INTERNAL_H_
+// One detection step that tells whether it ran: the core's side of the frame
+// road.
+#ifndef QM_MOTION_DETECT_H_
+#define QM_MOTION_DETECT_H_
 
 #include "motion_detect_c.h"
 
@@ -12,4 +13,4 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
 
 }  // namespace qm
 
-#endif  // QM_MOTION_INTERNAL_H_
+#endif  // QM_MOTION_DETECT_H_

@@ -1,7 +1,9 @@
-// Checks shared by the toolkit's operations: whether a record can be walked
-// and whether a byte count fits the 32-bit sizes the interface speaks.
-#ifndef QM_IMGPROC_INTERNAL_H_
-#define QM_IMGPROC_INTERNAL_H_
+// The size rules of images and frames, in one place: the bytes a pixel and a
+// frame of each pixel-format code take, the buffer cvCreateImageQM gives a
+// code, whether a record can be walked, and the 32-bit limit the interface
+// speaks.
+#ifndef QM_IMGPROC_SIZE_RULES_H_
+#define QM_IMGPROC_SIZE_RULES_H_
 
 #include <cstdint>
 
@@ -11,20 +13,45 @@ namespace qm {
 
 constexpr int64_t kMaxBytes = INT32_MAX;
 
+// Bytes a pixel of a code takes in its rows: 1 for grey and the 4:2:0 luma
+// plane, 3 for BGR/RGB, 2 for packed 4:2:2; 0 for a code without a layout.
+inline int packed_pixel_bytes(int code) {
+  switch (code) {
+    case QM_CV_GRAY2GRAY:
+    case QM_CV_YUV2GRAY_420:
+      return 1;
+    case QM_CV_BGR2GRAY:
+    case QM_CV_RGB2GRAY:
+      return 3;
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Bytes of a w x h frame in the code's own layout, rows back to back (4:2:0:
+// the luma plane and (w*h)/2 bytes of chroma); 0 for a code without a layout.
+// w*h must fit 32 bits, so that nothing here passes 64.
+inline int64_t packed_frame_bytes(int64_t w, int64_t h, int code) {
+  if (code == QM_CV_YUV2GRAY_420) return w * h * 3 / 2;
+  return w * h * packed_pixel_bytes(code);
+}
+
 // Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
-// so that a caller can tell when it would not fit.
+// so that a caller can tell when it would not fit: the frame's own bytes for
+// grey, 4:2:0 and packed 4:2:2, h * (3*w + w%4) for every other code.
 inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
   // Every rule gives at least w*h; past 32 bits that alone says too big, and
   // the rules' own products could pass 64 bits.
   if (w * h > kMaxBytes) return w * h;
   switch (code) {
     case QM_CV_GRAY2GRAY:
-      return w * h;
     case QM_CV_YUV2GRAY_420:
-      return w * h * 3 / 2;
     case QM_CV_YUV2GRAY_UYVY:
     case QM_CV_YUV2GRAY_YUY2:
-      return w * h * 2;
+      return packed_frame_bytes(w, h, code);
     default:
       return w * h * 3 + (w % 4) * h;
   }
@@ -54,4 +81,4 @@ inline bool rows_fit(const IplImageQM* img) {
 
 }  // namespace qm
 
-#endif  // QM_IMGPROC_INTERNAL_H_
+#endif  // QM_IMGPROC_SIZE_RULES_H_
