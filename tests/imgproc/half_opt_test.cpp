@@ -5,7 +5,7 @@
 #include <random>
 
 #include "half_model.h"
-#include "imgproc/half_rows.h"
+#include "simd/kernels.h"
 #include "test_util.h"
 
 using namespace qmtest;
@@ -29,18 +29,18 @@ const KernelCase kKernels[] = {
     {"chosen3", 3, qm::half_row_kernel(3), always},
     {"chosen4", 4, qm::half_row_kernel(4), always},
     {"row3_word", 3, qm::half_row3_word, always},
-#if QM_HALF_ROWS_SSE2
+#if QM_SIMD_X86
     {"row1_sse2", 1, qm::half_row1_sse2, always},
     {"row2_sse2", 2, qm::half_row2_sse2, always},
     {"row4_sse2", 4, qm::half_row4_sse2, always},
 #endif
-#if QM_HALF_ROWS_X86
+#if QM_SIMD_X86
     {"row3_ssse3", 3, qm::half_row3_ssse3, qm::cpu_has_ssse3},
     {"row1_avx2", 1, qm::half_row1_avx2, qm::cpu_has_avx2},
     {"row2_avx2", 2, qm::half_row2_avx2, qm::cpu_has_avx2},
     {"row4_avx2", 4, qm::half_row4_avx2, qm::cpu_has_avx2},
 #endif
-#if QM_HALF_ROWS_NEON
+#if QM_SIMD_NEON
     {"row1_neon", 1, qm::half_row1_neon, always},
     {"row2_neon", 2, qm::half_row2_neon, always},
     {"row3_neon", 3, qm::half_row3_neon, always},
