@@ -1,23 +1,61 @@
-/* The record layout entries that tests/c_header_test.c compares between C
- * and C++: each X(expression) is a size or an offset. */
+/* The documented layout of the public records, every field in its order, for
+ * the data models the library ships on:
+ *   LP64   x86-64 and arm64: int 4 bytes; pointers, size_t and long 8
+ *   ILP32  armv7 hard-float: int, pointers and size_t 4 bytes; int64_t 8,
+ *          aligned to 8 in a record (the ARM EABI)
+ * tests/c_header_test.c holds both C and C++ to it. Each X(expression, LP64,
+ * ILP32) is a size or an offset and the value it must have in each model.
+ * A field gives two: its offset and its size, since a field that grows into
+ * padding moves nothing after it.
+ */
 #ifndef QM_TEST_C_HEADER_LAYOUT_H_
 #define QM_TEST_C_HEADER_LAYOUT_H_
 
-#define QM_LAYOUT_ENTRIES(X)                  \
-  X(sizeof(IplImageQM))                       \
-  X(offsetof(IplImageQM, nChannels))          \
-  X(offsetof(IplImageQM, width))              \
-  X(offsetof(IplImageQM, imageSize))          \
-  X(offsetof(IplImageQM, imageData))          \
-  X(offsetof(IplImageQM, widthStep))          \
-  X(sizeof(MotionDetection))                  \
-  X(offsetof(MotionDetection, min_thr))       \
-  X(offsetof(MotionDetection, state))         \
-  X(offsetof(MotionDetection, lossFrameThr))  \
-  X(offsetof(MotionDetection, compareTimer))  \
-  X(offsetof(MotionDetection, lastTimer))     \
-  X(offsetof(MotionDetection, lastMdTimer))   \
-  X(offsetof(MotionDetection, frame1))        \
-  X(sizeof(QM_IMAGE_TYPE))
+/* Record, field: offset and size in LP64, then offset and size in ILP32. */
+#define QM_LAYOUT_FIELD(X, r, f, off64, size64, off32, size32) \
+  X(offsetof(r, f), off64, off32) X(sizeof(((r*)0)->f), size64, size32)
+
+/* clang-format off */
+#define QM_LAYOUT_ENTRIES(X)                                                 \
+  X(sizeof(QM_IMAGE_TYPE), 4, 4)                                             \
+  X(sizeof(IplImageQM), 40, 32)                                              \
+  QM_LAYOUT_FIELD(X, IplImageQM, nSize,                     0,  4,    0,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, nChannels,                 4,  4,    4,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, depth,                     8,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, width,                    12,  4,   12,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, height,                   16,  4,   16,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, imageSize,                20,  4,   20,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, imageData,                24,  8,   24,  4) \
+  QM_LAYOUT_FIELD(X, IplImageQM, widthStep,                32,  4,   28,  4) \
+  X(sizeof(MotionDetection), 88, 88)                                         \
+  QM_LAYOUT_FIELD(X, MotionDetection, dstHeight,            0,  4,    0,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, min_thr,              4,  4,    4,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, max_thr,              8,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, minThrWaitTime,      12,  4,   12,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, fps,                 16,  4,   16,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, number_of_changes,   20,  4,   20,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, state,               24,  4,   24,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, sever_wait_state,    28,  4,   28,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, send_state,          32,  4,   32,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, cropRate,            36,  4,   36,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, serverWaitTime,      40,  4,   40,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, lastSend,            44,  4,   44,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, lossFrame,           48,  4,   48,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, lossFrameThr,        52,  4,   52,  4) \
+  QM_LAYOUT_FIELD(X, MotionDetection, compareTimer,        56,  8,   56,  8) \
+  QM_LAYOUT_FIELD(X, MotionDetection, lastTimer,           64,  8,   64,  8) \
+  QM_LAYOUT_FIELD(X, MotionDetection, lastMdTimer,         72,  8,   72,  8) \
+  QM_LAYOUT_FIELD(X, MotionDetection, frame1,              80,  8,   80,  4) \
+  X(sizeof(CameraPlaneQM), 24, 16)                                           \
+  QM_LAYOUT_FIELD(X, CameraPlaneQM, data,                   0,  8,    0,  4) \
+  QM_LAYOUT_FIELD(X, CameraPlaneQM, length,                 8,  8,    4,  4) \
+  QM_LAYOUT_FIELD(X, CameraPlaneQM, rowStride,             16,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, CameraPlaneQM, pixelStride,           20,  4,   12,  4) \
+  X(sizeof(CameraFrameQM), 88, 60)                                           \
+  QM_LAYOUT_FIELD(X, CameraFrameQM, width,                  0,  4,    0,  4) \
+  QM_LAYOUT_FIELD(X, CameraFrameQM, height,                 4,  4,    4,  4) \
+  QM_LAYOUT_FIELD(X, CameraFrameQM, format,                 8,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48)
+/* clang-format on */
 
 #endif /* QM_TEST_C_HEADER_LAYOUT_H_ */

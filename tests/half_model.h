@@ -3,6 +3,7 @@
 #ifndef QM_TEST_HALF_MODEL_H_
 #define QM_TEST_HALF_MODEL_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,35 @@ inline std::vector<unsigned char> half_model(int kind, const unsigned char* s, i
       }
   }
   return out;
+}
+
+// The kind of half_model that getOutImgData uses for a pixel-format code: 1
+// for grey, 3 for BGR and RGB (three channels, whatever the frame claims),
+// 420 and 422; 0 for a code without a layout.
+inline int half_kind(int code) {
+  switch (code) {
+    case 0:
+      return 1;
+    case 6:
+    case 7:
+      return 3;
+    case 106:
+      return 420;
+    case 123:
+    case 124:
+      return 422;
+    default:
+      return 0;
+  }
+}
+
+// The frame as halving in place leaves it: the model's bytes from the first
+// byte on, the frame's own bytes after them.
+inline std::vector<unsigned char> half_model_in_place(int kind, std::vector<unsigned char> frame,
+                                                      int64_t h, int64_t w) {
+  const std::vector<unsigned char> half = half_model(kind, frame.data(), h, w);
+  std::copy(half.begin(), half.end(), frame.begin());
+  return frame;
 }
 
 }  // namespace qmtest

@@ -125,7 +125,15 @@ TEST(Workers, StridesOfSourceAndDestination) {
   std::vector<unsigned char> packed(8);
   cvYuvToGray_UYVY(ramp(8, 1, 1).data(), packed.data(), 2, 2, 4);
   EXPECT_EQ(packed, (std::vector<unsigned char>{2, 4, 0, 0, 6, 8, 0, 0}));
-  cvRgbToGray(rgb.data(), out.data(), 6, 2, 0, 4);  // no channels: nothing, and no endless loop
+  // Fewer than three channels cannot be read as colour: nothing is written,
+  // and no channels at all is no endless walk along the row.
+  for (int ch : {0, 1, 2}) {
+    SCOPED_TRACE(ch);
+    std::vector<unsigned char> untouched(8, 1);
+    cvRgbToGray(rgb.data(), untouched.data(), 6, 2, ch, 4);
+    cvBgrToGray(rgb.data(), untouched.data(), 6, 2, ch, 4);
+    EXPECT_EQ(untouched, std::vector<unsigned char>(8, 1));
+  }
 }
 
 }  // namespace

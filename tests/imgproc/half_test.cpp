@@ -1,56 +1,81 @@
-// Half-size output: the byte selections of each format, their sizes, and the
-// same bytes in place as into a separate buffer.
+// Half-size output: the byte selections of each format and their sizes, the
+// three halving operations against the byte model of half_model.h in place
+// and into a separate buffer, and the row kernels beneath them, each vector
+// kernel against the plain one. Buffers are cut to the exact length so that
+// AddressSanitizer sees any read or write past them.
 #include <random>
 
+#include "half_model.h"
+#include "simd/kernels.h"
 #include "test_util.h"
 
 using namespace qmtest;
 
 namespace {
 
-enum Kind { kRgb1, kRgb3, k420, k422 };
+// Kinds as half_model.h names them: 1 and 3 cvHalfRGB with that channel
+// count, 420 cvHalfYUV420, 422 cvHalfYUV422.
+constexpr int kKinds[] = {1, 3, 420, 422};
 
-void halve(Kind kind, const unsigned char* src, unsigned char* dst, int h, int w) {
+void halve(int kind, const unsigned char* src, unsigned char* dst, int h, int w) {
   switch (kind) {
-    case kRgb1: return cvHalfRGB(src, dst, h, w, 1);
-    case kRgb3: return cvHalfRGB(src, dst, h, w, 3);
-    case k420: return cvHalfYUV420(src, dst, h, w);
-    case k422: return cvHalfYUV422(src, dst, h, w);
+    case 1:
+      return cvHalfRGB(src, dst, h, w, 1);
+    case 3:
+      return cvHalfRGB(src, dst, h, w, 3);
+    case 420:
+      return cvHalfYUV420(src, dst, h, w);
+    default:
+      return cvHalfYUV422(src, dst, h, w);
   }
 }
 
-size_t frame_bytes(Kind kind, int h, int w) {
+size_t frame_bytes(int kind, int h, int w) {
   switch (kind) {
-    case kRgb1: return size_t(w) * h;
-    case kRgb3: return size_t(w) * h * 3;
-    case k420: return size_t(w) * h * 3 / 2;
-    case k422: return size_t(w) * h * 2;
+    case 1:
+      return size_t(w) * h;
+    case 3:
+      return size_t(w) * h * 3;
+    case 420:
+      return size_t(w) * h * 3 / 2;
+    default:
+      return size_t(w) * h * 2;
   }
-  return 0;
 }
 
-// Source byte indices that make up the output, in order.
+std::vector<unsigned char> random_bytes(std::mt19937& rng, size_t n) {
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(rng());
+  return v;
+}
+
+// Source byte indices that make up the output, in order, worked out by hand:
+// they hold the model to the formats as well as the operations.
 struct SelectionCase {
-  Kind kind;
+  int kind;
   int w, h;
   std::vector<int> picks;
 };
 
 TEST(Half, ByteSelections) {
   const SelectionCase cases[] = {
-      {kRgb1, 2, 2, {0}},
-      {kRgb1, 3, 1, {}},  // height 1: no output
-      {kRgb3, 5, 4, {0, 1, 2, 6, 7, 8, 30, 31, 32, 36, 37, 38}},
-      {k420, 6, 4, {0, 2, 4, 12, 14, 16, 24, 25, 28, 29}},
+      {1, 2, 2, {0}},
+      {1, 3, 1, {}},  // height 1: no output
+      {3, 5, 4, {0, 1, 2, 6, 7, 8, 30, 31, 32, 36, 37, 38}},
+      {420, 6, 4, {0, 2, 4, 12, 14, 16, 24, 25, 28, 29}},
       // 8 x 6: chroma rows 0 and 2 of its three.
-      {k420, 8, 6, {0, 2, 4, 6, 16, 18, 20, 22, 32, 34, 36, 38, 48, 49, 52, 53, 64, 65, 68, 69}},
+      {420, 8, 6, {0, 2, 4, 6, 16, 18, 20, 22, 32, 34, 36, 38, 48, 49, 52, 53, 64, 65, 68, 69}},
       // Odd height keeps the last row; 4:2:2 moves whole 4-byte groups.
-      {k422, 8, 3, {0, 1, 2, 3, 8, 9, 10, 11, 32, 33, 34, 35, 40, 41, 42, 43}},
-      {k422, 6, 2, {0, 1, 2, 3, 8, 9, 10, 11}},
+      {422, 8, 3, {0, 1, 2, 3, 8, 9, 10, 11, 32, 33, 34, 35, 40, 41, 42, 43}},
+      {422, 6, 2, {0, 1, 2, 3, 8, 9, 10, 11}},
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " " << c.w << "x" << c.h);
     const std::vector<unsigned char> src = ramp(frame_bytes(c.kind, c.h, c.w), 1, 0);
+    std::vector<unsigned char> picked;
+    for (int i : c.picks) picked.push_back(src[i]);
+    EXPECT_EQ(half_model(c.kind, src.data(), c.h, c.w), picked);
+
     std::vector<unsigned char> out(src.size(), 0xEE);
     halve(c.kind, src.data(), out.data(), c.h, c.w);
     for (size_t i = 0; i < c.picks.size(); ++i) ASSERT_EQ(out[i], src[c.picks[i]]) << i;
@@ -62,8 +87,10 @@ TEST(Half, ByteSelections) {
 }
 
 TEST(Half, OutputSizesAt640x480) {
-  const struct { Kind kind; size_t bytes; } cases[] = {
-      {kRgb1, 76800}, {kRgb3, 230400}, {k420, 115200}, {k422, 153600}};
+  const struct {
+    int kind;
+    size_t bytes;
+  } cases[] = {{1, 76800}, {3, 230400}, {420, 115200}, {422, 153600}};
   for (const auto& c : cases) {
     std::vector<unsigned char> src(frame_bytes(c.kind, 480, 640), 1);
     std::vector<unsigned char> out(src.size(), 0);
@@ -71,28 +98,35 @@ TEST(Half, OutputSizesAt640x480) {
     size_t written = 0;
     while (written < out.size() && out[written] == 1) ++written;
     EXPECT_EQ(written, c.bytes) << c.kind;
+    EXPECT_EQ(half_model(c.kind, src.data(), 480, 640).size(), c.bytes) << c.kind;
   }
 }
 
-TEST(Half, InPlaceEqualsSeparateOverManySizes) {
-  std::mt19937 rng(7);
-  for (Kind kind : {kRgb1, kRgb3, k420, k422}) {
-    for (int h = 1; h <= 9; ++h) {
-      for (int w = 1; w <= 13; ++w) {
-        std::vector<unsigned char> src(frame_bytes(kind, h, w));
-        for (auto& b : src) b = static_cast<unsigned char>(rng());
-        std::vector<unsigned char> out(src.size(), 0), inplace = src;
-        halve(kind, src.data(), out.data(), h, w);
-        halve(kind, inplace.data(), inplace.data(), h, w);
-        // Compare the bytes the separate call wrote (those it did not write
-        // are still 0 there; in place they keep the frame's bytes).
-        std::vector<unsigned char> marker(src.size(), 1);
-        halve(kind, src.data(), marker.data(), h, w);
-        for (size_t i = 0; i < src.size(); ++i)
-          if (out[i] != 0 || marker[i] != 1) {
-            ASSERT_EQ(out[i], inplace[i]) << kind << " " << w << "x" << h;
-          }
-      }
+// Every small size (odd and even, one pixel wide or high) and camera sizes:
+// the bytes the model gives, into a buffer of exactly that length and in
+// place, where the rest of the frame stays as it was.
+TEST(Half, MatchesTheByteModelInPlaceAndSeparate) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<int, int>> sizes;  // (w, h)
+  for (int w = 1; w <= 37; ++w)
+    for (int h = 1; h <= 9; ++h) sizes.push_back({w, h});
+  for (auto wh : {std::pair{640, 480}, std::pair{641, 481}, std::pair{1922, 1081},
+                  std::pair{1923, 3}, std::pair{65, 2}})
+    sizes.push_back(wh);
+  for (int kind : kKinds) {
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " " << w << "x" << h);
+      const std::vector<unsigned char> src = random_bytes(rng, frame_bytes(kind, h, w));
+      const std::vector<unsigned char> expected = half_model(kind, src.data(), h, w);
+      ASSERT_LE(expected.size(), src.size());
+
+      std::vector<unsigned char> out(expected.size());
+      halve(kind, src.data(), out.data(), h, w);
+      ASSERT_EQ(out, expected);
+
+      std::vector<unsigned char> inplace = src;
+      halve(kind, inplace.data(), inplace.data(), h, w);
+      ASSERT_EQ(inplace, half_model_in_place(kind, src, h, w));
     }
   }
 }
@@ -121,5 +155,89 @@ TEST(Half, NonPositiveSizesWriteNothing) {
   cvHalfRGB(buf.data(), buf.data(), 4, 4, 0);
   EXPECT_EQ(buf, std::vector<unsigned char>(16, 5));
 }
+
+// ---- Row kernels ------------------------------------------------------------
+// The kernels this build has. The vector ones exist per target; this table
+// and the header above are the only places that name them.
+
+using Kernel = void (*)(const unsigned char*, unsigned char*, int);
+
+struct KernelCase {
+  const char* name;
+  int unit;
+  Kernel kernel;
+  bool (*runs)();  // whether this CPU has what the kernel needs
+};
+
+bool always() { return true; }
+
+const KernelCase kKernels[] = {
+    {"chosen1", 1, qm::half_row_kernel(1), always},
+    {"chosen2", 2, qm::half_row_kernel(2), always},
+    {"chosen3", 3, qm::half_row_kernel(3), always},
+    {"chosen4", 4, qm::half_row_kernel(4), always},
+    {"row3_word", 3, qm::half_row3_word, always},
+#if QM_SIMD_X86
+    {"row1_sse2", 1, qm::half_row1_sse2, always},
+    {"row2_sse2", 2, qm::half_row2_sse2, always},
+    {"row4_sse2", 4, qm::half_row4_sse2, always},
+    {"row3_ssse3", 3, qm::half_row3_ssse3, qm::cpu_has_ssse3},
+    {"row1_avx2", 1, qm::half_row1_avx2, qm::cpu_has_avx2},
+    {"row2_avx2", 2, qm::half_row2_avx2, qm::cpu_has_avx2},
+    {"row4_avx2", 4, qm::half_row4_avx2, qm::cpu_has_avx2},
+#endif
+#if QM_SIMD_NEON
+    {"row1_neon", 1, qm::half_row1_neon, always},
+    {"row2_neon", 2, qm::half_row2_neon, always},
+    {"row3_neon", 3, qm::half_row3_neon, always},
+    {"row4_neon", 4, qm::half_row4_neon, always},
+#endif
+};
+
+Kernel plain_kernel(int unit) {
+  switch (unit) {
+    case 1:
+      return qm::half_row1_c;
+    case 2:
+      return qm::half_row2_c;
+    case 3:
+      return qm::half_row3_c;
+    default:
+      return qm::half_row4_c;
+  }
+}
+
+class HalfKernel : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
+  const KernelCase& k = GetParam();
+  if (!k.runs()) GTEST_SKIP() << "this CPU lacks what " << k.name << " needs";
+  ASSERT_NE(k.kernel, nullptr);
+  std::mt19937 rng(k.unit);
+  std::vector<int> counts;
+  for (int c = 1; c <= 80; ++c) counts.push_back(c);
+  for (int c : {127, 128, 129, 960, 1001}) counts.push_back(c);
+  for (int count : counts) {
+    SCOPED_TRACE(testing::Message() << k.name << " count " << count);
+    // The source ends with the last kept unit, the destination with the
+    // last unit written.
+    const std::vector<unsigned char> src = random_bytes(rng, size_t(2 * count - 1) * k.unit);
+    std::vector<unsigned char> expected(size_t(count) * k.unit), out(expected.size());
+    plain_kernel(k.unit)(src.data(), expected.data(), count);
+    k.kernel(src.data(), out.data(), count);
+    ASSERT_EQ(out, expected);
+
+    // In place, and with the destination any distance before the source.
+    for (size_t gap : {size_t(0), size_t(1), size_t(7), size_t(33)}) {
+      std::vector<unsigned char> buffer(gap + src.size());
+      std::copy(src.begin(), src.end(), buffer.begin() + gap);
+      k.kernel(buffer.data() + gap, buffer.data(), count);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin())) << "gap " << gap;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, HalfKernel, testing::ValuesIn(kKernels),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

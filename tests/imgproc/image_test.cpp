@@ -1,4 +1,6 @@
 // The image record: size rules by code, copy, export and release.
+#include <malloc.h>
+
 #include <climits>
 
 #include "test_util.h"
@@ -117,6 +119,35 @@ TEST(ImageToUChar, RefusesAnExportLongerThanTheBuffer) {
   EXPECT_EQ(cvImageQMToUChar(nullptr, QM_CV_GRAY2GRAY), nullptr);
 }
 
-TEST(FreeImage, AcceptsAbsent) { cvFreeImageQM(nullptr); }
+// Bytes the C allocator holds for the program, where the C library tells
+// (glibc's mallinfo2); -1 elsewhere.
+int64_t heap_in_use() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  const struct mallinfo2 m = mallinfo2();
+  return int64_t(m.uordblks + m.hblkhd);
+#else
+  return -1;
+#endif
+}
+
+TEST(FreeImage, GivesTheBufferBackAndAcceptsAbsent) {
+  // A 4 MB buffer, far beyond the allocator's small-block caches, so that its
+  // release shows in the heap figures. The record is too small to show there;
+  // the sanitizer build's leak checker sees it.
+  const int64_t bufferBytes = 2048 * 2048;
+  const int64_t before = heap_in_use();
+  IplImageQM* img = cvCreateImageQM(2048, 2048, 1, QM_CV_GRAY2GRAY);
+  const int64_t held = heap_in_use();
+  cvFreeImageQM(img);
+  const int64_t released = heap_in_use();
+  cvFreeImageQM(nullptr);
+  const int64_t afterAbsent = heap_in_use();
+  ASSERT_NE(img, nullptr);
+  if (before < 0 || held - before < bufferBytes)
+    GTEST_SKIP() << "this allocator's figures do not show the buffer (no mallinfo2, or a "
+                    "sanitizer's own allocator)";
+  EXPECT_GE(held - released, bufferBytes);
+  EXPECT_EQ(afterAbsent, released);
+}
 
 }  // namespace

@@ -2,16 +2,20 @@
 // working image, detection, send gate and the output frame.
 #include <cstring>
 
+#include "half_model.h"
 #include "test_util.h"
 
 using namespace qmtest;
 
 namespace {
 
-// A frame in format f whose luma is grey(x, y); chroma neutral.
+// A frame in format f whose luma is grey(x, y). Chroma bytes differ from
+// their neighbours, and so do the colour channels, which stay within 4 of
+// the luma (their grey follows it), so that a halving that keeps the wrong
+// bytes shows in the frame sent.
 template <typename Grey>
 std::vector<unsigned char> make_frame(const Format& f, int w, int h, Grey grey) {
-  std::vector<unsigned char> frame(frame_length(f, w, h), 128);
+  std::vector<unsigned char> frame = ramp(frame_length(f, w, h), 7, 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned char v = grey(x, y);
@@ -22,7 +26,9 @@ std::vector<unsigned char> make_frame(const Format& f, int w, int h, Grey grey) 
           break;
         case QM_CV_BGR2GRAY:
         case QM_CV_RGB2GRAY:
-          for (int k = 0; k < 3; ++k) frame[(y * w + x) * 3 + k] = v;
+          frame[(y * w + x) * 3] = static_cast<unsigned char>(v + 1 + x % 4);
+          frame[(y * w + x) * 3 + 1] = v;
+          frame[(y * w + x) * 3 + 2] = static_cast<unsigned char>(v - 1 - y % 4);
           break;
         case QM_CV_YUV2GRAY_UYVY:
           frame[(y * w + x) * 2 + 1] = v;
@@ -36,11 +42,14 @@ std::vector<unsigned char> make_frame(const Format& f, int w, int h, Grey grey) 
 }
 
 // 64 x 48 frames; working image 16 x 12, of which 9 rows are compared at a
-// crop of 33 %. The page is a texture; "moved" inverts its left half.
+// crop of 33 %. The page is a texture of blocks of 60 and 160 with a ripple
+// of 0 to 15 that sets each pixel apart from its neighbours; "moved" inverts
+// its left half.
 constexpr int kW = 64, kH = 48;
 std::vector<unsigned char> page(const Format& f, bool moved) {
   return make_frame(f, kW, kH, [moved](int x, int y) {
-    const unsigned char v = static_cast<unsigned char>(60 + ((x / 4 + y / 4) % 2) * 100);
+    const unsigned char v =
+        static_cast<unsigned char>(60 + ((x / 4 + y / 4) % 2) * 100 + (x * 5 + y * 3) % 16);
     return moved && x < kW / 2 ? static_cast<unsigned char>(255 - v) : v;
   });
 }
@@ -86,9 +95,7 @@ TEST_P(FrameRoad, MovementThenRestSendsOnceWhenTheWaitHasPassed) {
     ASSERT_EQ(out, frame.data());
     EXPECT_EQ(md_.lastMdTimer, t);
     // The frame comes back halved in place in its own format.
-    std::vector<unsigned char> expected = moved;
-    getOutImgData(expected.data(), QM_IMAGE_TYPE(f.code), kH, kW, 0);
-    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(frame, half_model_in_place(half_kind(f.code), moved, kH, kW));
   }
 }
 
@@ -233,7 +240,16 @@ TEST(OutImgData, ChoosesByTextModeThenCode) {
     EXPECT_EQ(getOutImgData(frame.data(), QM_IMAGE_TYPE(code), 4, 8, 3), frame.data());
   EXPECT_EQ(frame, before);
   EXPECT_EQ(getOutImgData(frame.data(), QM_IMAGE_TYPE(42), 4, 8, 0), nullptr);
-  EXPECT_EQ(getOutImgData(frame.data(), QM_CV_RGB2GRAY, 4, 8, 0), frame.data());
+  EXPECT_EQ(frame, before);
+  // Each code halves in its own format, in place.
+  for (int code : {0, 6, 7, 106, 123, 124}) {
+    SCOPED_TRACE(code);
+    frame = before;
+    EXPECT_EQ(getOutImgData(frame.data(), QM_IMAGE_TYPE(code), 4, 8, 0), frame.data());
+    EXPECT_EQ(frame, half_model_in_place(half_kind(code), before, 4, 8));
+  }
+  frame = before;
+  getOutImgData(frame.data(), QM_CV_RGB2GRAY, 4, 8, 0);
   EXPECT_EQ(frame[3], before[6]);  // three channels: pixel 1 is source pixel 2
   std::vector<unsigned char> grey = ramp(8 * 4, 1, 0);
   getOutImgData(grey.data(), QM_CV_GRAY2GRAY, 4, 8, 0);
