@@ -10,7 +10,7 @@ source "$(dirname "$0")/ci-lib.sh"
 seconds=${QM_FUZZ_SECONDS:-60}
 stage_begin fuzz "libFuzzer harnesses, ${seconds} s each"
 dir=build/rel-fuzz
-CC=clang CXX=clang++ configure_and_build "$dir" -DQM_FUZZ=ON -DQM_BUILD_TESTS=OFF \
+CC=clang CXX=clang++ configure_and_build "$dir" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF \
   -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=OFF
 mkdir -p "$root/$dir/artifacts"
 total=0

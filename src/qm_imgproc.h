@@ -69,6 +69,29 @@ extern "C" {
 #define QM_API __attribute__((visibility("default")))
 #endif
 
+/* ---- Version ----------------------------------------------------------- */
+/* MAJOR.MINOR.PATCH. These three lines are where the number is kept: the
+ * build reads them for the project's version and the package files. MAJOR is
+ * the shared library's SONAME number (libqmmotion.so.MAJOR) and goes up when
+ * a record's layout or an exported signature changes, or an exported name is
+ * removed; MINOR when names are added; PATCH for anything else. */
+#define QM_VERSION_MAJOR 0
+#define QM_VERSION_MINOR 1
+#define QM_VERSION_PATCH 0
+#define QM_VERSION_STR_(n) #n
+#define QM_VERSION_XSTR_(n) QM_VERSION_STR_(n)
+/* "MAJOR.MINOR.PATCH" */
+#define QM_VERSION_STRING            \
+  QM_VERSION_XSTR_(QM_VERSION_MAJOR) \
+  "." QM_VERSION_XSTR_(QM_VERSION_MINOR) "." QM_VERSION_XSTR_(QM_VERSION_PATCH)
+/* One number for #if: MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define QM_VERSION_NUMBER (QM_VERSION_MAJOR * 10000 + QM_VERSION_MINOR * 100 + QM_VERSION_PATCH)
+
+/* The version of the library that is running, QM_VERSION_STRING as it was
+ * built: a newer library with the same SONAME may stand in for the one a
+ * program was compiled against. A static string. */
+QM_API const char* qmVersion(void);
+
 typedef struct _IplImageQuarm {
   int nSize;               /* not used */
   int nChannels;           /* bytes a pixel: 1 grey, 3 BGR/RGB */

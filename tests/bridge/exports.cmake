@@ -1,6 +1,6 @@
-# Fails unless the shared library LIB exports global_md, the natives of
-# BookRecognizer and names declared in the public headers in SRC, and nothing
-# else (no C++).
+# Fails unless the shared library LIB exports global_md, qmVersion, the natives
+# of BookRecognizer and names declared in the public headers in SRC, and
+# nothing else (no C++).
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIB}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -17,7 +17,7 @@ set(natives jniMoveDetectInit jniMoveDetect jniMoveDetectThreshold jniMoveDetect
             jniMoveDetectGetLastTime jniMoveDetectGetCompareTimer
             jniMoveDetectPlanes jniMoveDetectPlanesThreshold
             jniMoveDetectBuffer jniMoveDetectBufferThreshold)
-set(required global_md)
+set(required global_md qmVersion)
 foreach(n ${natives})
   list(APPEND required Java_com_quarmapi_quarmstory_BookRecognizer_${n})
 endforeach()
