@@ -58,16 +58,8 @@ inline void reference_detect(MotionDetection* md, IplImageQM* frame) {
 
 inline unsigned char* reference_output(unsigned char* image, const FrameShape& f, int ocrFlag) {
   if (ocrFlag) return image;
-  int kind;
-  switch (f.code) {
-    case QM_CV_GRAY2GRAY: kind = 1; break;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY: kind = 3; break;
-    case QM_CV_YUV2GRAY_420: kind = 420; break;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2: kind = 422; break;
-    default: return nullptr;
-  }
+  const int kind = half_kind(f.code);
+  if (kind == 0) return nullptr;
   const std::vector<unsigned char> half = half_model(kind, image, f.h, f.w);
   std::copy(half.begin(), half.end(), image);
   return image;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera_frames.h"
+#include "half_model.h"
 #include "test_util.h"
 
 namespace {
@@ -306,7 +307,7 @@ TEST_F(CameraBridge, AnArrayIsMadeOnlyForASendAndHoldsTheNv21FrameToSend) {
   std::vector<unsigned char> lit = nv21(true);
   FakeArray* sent = planes(lit, kT0 + 2000);
   ASSERT_NE(sent, nullptr);
-  getOutImgData(lit.data(), QM_CV_YUV2GRAY_NV21, kFh, kFw, 0);  // the packed frame, halved
+  lit = qmtest::half_model_in_place(420, lit, kFh, kFw);  // the packed frame, halved
   const size_t halved = kFw * kFh * 3 / 8;
   ASSERT_EQ(sent->bytes.size(), halved);
   EXPECT_TRUE(std::equal(lit.begin(), lit.begin() + halved,

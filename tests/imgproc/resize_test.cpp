@@ -154,9 +154,9 @@ struct DigestCase {
   uint32_t digest;
 };
 
-// Whole outputs of a fixed pattern, recorded on x86-64 and checked against an
-// independent model of the same rules: any target or compiler that rounds
-// differently anywhere changes a digest.
+// Whole outputs of a fixed pattern, recorded on x86-64: any target or
+// compiler that rounds differently anywhere changes a digest. The cases above
+// hold the rules pixel by pixel; these hold every target to the same bytes.
 TEST(Resize, SameBytesOnEveryTarget) {
   const DigestCase cases[] = {
       {640, 480, 1, 66, 50, 0x1a54b8a6u}, {640, 480, 3, 213, 160, 0x31b8c14du},

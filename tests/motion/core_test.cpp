@@ -208,7 +208,10 @@ TEST(Difference, CountsBytesOf255AndAddsToTheField) {
 
 TEST(Compare, AddsTheChangedPixelsAgainstTheReference) {
   MotionDetection md = init_record(20, 60, 10, 0, 0, 0, 0);
+  md.number_of_changes = 4;
   imageCompare(&md, nullptr);  // no reference yet: nothing happens
+  EXPECT_EQ(md.number_of_changes, 4);
+  EXPECT_EQ(md.frame1, nullptr);
   md.frame1 = grey_image(3, 1, {0, 0, 0}).release();
   Image frame = grey_image(3, 1, {36, 35, 200});
   md.number_of_changes = 1;
