@@ -8,13 +8,18 @@
 #   QM_BENCH_JVM=0 bash scripts/bench.sh ...       the suite only
 #   QM_BENCH_JVM=only bash scripts/bench.sh        the JVM benchmark only
 #   QM_BENCH_JVM_ARGS="--reps 31" bash ...         options of the JVM harness (CameraBench.java)
-#   QM_BENCH_CPU=5 bash ...                        the CPU to run on (2)
-# Arguments go to the suite (Google Benchmark). The suite needs Google
-# Benchmark; OpenCV and libyuv are measured when installed (Debian:
-# libbenchmark-dev libopencv-dev libyuv-dev). The JVM benchmark needs a JDK
-# (default-jdk-headless), for the bridge and the harness.
+#   QM_BENCH_CPU=5 bash ...                        the CPU to run on (by default the last
+#                                                  one this process may run on)
+#   QM_JOBS=2 bash ...                             fewer parallel build jobs
+# Arguments go to the suite (Google Benchmark). Installs what is missing
+# (Debian): for the suite Google Benchmark and its peers OpenCV and libyuv
+# (libbenchmark-dev libopencv-dev libyuv-dev), for the JVM benchmark a JDK
+# (default-jdk-headless). The build takes the compiler's warnings as they come
+# (no -Werror): a benchmark run measures, and the test command is the one
+# that holds the code to warnings as errors.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/ci-lib.sh"      # root, jobs, cmake_configure, cmake_build
+source "$root/scripts/install-lib.sh"  # install_missing
 dir=build/bench
 jvm=${QM_BENCH_JVM:-1}
 case $jvm in
@@ -33,23 +38,39 @@ case $jvm in
 esac
 read -r -a jvm_args <<<"${QM_BENCH_JVM_ARGS:-}"
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_TESTS=OFF \
-  -DQM_BUILD_BRIDGE=ON -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=ON >/dev/null
 # One CPU, so that every figure is single-threaded work and the peers too.
-cpu=${QM_BENCH_CPU:-2}
+# By default the last CPU in this process's affinity list ("0-3,6": 6), which
+# exists on any machine or container and is seldom the one that takes the
+# interrupts; checked before anything is built.
+allowed=$(taskset -pc $$)
+allowed=${allowed##*: }
+cpu=${QM_BENCH_CPU:-${allowed##*[,-]}}
+if ! taskset -c "$cpu" true 2>/dev/null; then
+  echo "QM_BENCH_CPU=$cpu: not a CPU this process may run on (it may use $allowed)" >&2
+  exit 2
+fi
+echo "== benchmarks on CPU $cpu"
+
+packages=(cmake make g++)
+[ "$jvm" = only ] || packages+=(libbenchmark-dev libopencv-dev libyuv-dev)
+[ "$jvm" = 0 ] || packages+=(default-jdk-headless)
+install_missing "${packages[@]}"
+
+cmake_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_TESTS=OFF \
+  -DQM_BUILD_BRIDGE=ON -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=ON
 if [ "$jvm" != only ]; then
-  cmake --build "$dir" -j "$(nproc)" --target qm_bench
-  taskset -c "$cpu" "$dir/bench/qm_bench" --benchmark_min_time=0.5 --benchmark_color=false "$@"
+  cmake_build "$dir" qm_bench
+  taskset -c "$cpu" "$root/$dir/bench/qm_bench" --benchmark_min_time=0.5 --benchmark_color=false "$@"
 fi
 if [ "$jvm" != 0 ]; then
   # Generated when the build has the bridge and a JDK (bench/jvm/CMakeLists.txt).
-  launcher=$dir/bench/jvm/camera_bench.sh
+  launcher=$root/$dir/bench/jvm/camera_bench.sh
   if [ ! -e "$launcher" ]; then
     echo "JVM benchmark not built (no JDK, or the bridge is off): skipped" >&2
     [ "$jvm" = only ] && exit 1
     exit 0
   fi
-  cmake --build "$dir" -j "$(nproc)" --target qm_camera_bench
+  cmake_build "$dir" qm_camera_bench
   echo
   echo "==== JVM benchmark: BookRecognizer's frame natives beside the C entry point"
   # The JIT and the collector share the CPU with the harness; its warm-up

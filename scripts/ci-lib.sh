@@ -1,5 +1,7 @@
-# Sourced by scripts/test.sh and its stage scripts (scripts/ci-*.sh): the root, the job
-# count, a header line per stage and its time at the end.
+# shellcheck shell=bash
+# Sourced by scripts/test.sh and its stage scripts (scripts/ci-*.sh), and by
+# scripts/replay.sh and scripts/bench.sh: the root, the job count, a header
+# line per stage and its time at the end, and the CMake steps.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${QM_JOBS:-$(nproc)}
 
@@ -15,12 +17,38 @@ stage_end() {
   echo "==== stage $stage_name passed in $(($(date +%s) - stage_start)) s"
 }
 
-# configure_and_build DIR [cmake args...]: a build with warnings as errors.
-configure_and_build() {
+# cmake_configure DIR [cmake args...]: configures the build tree DIR (under
+# the root) from the root's CMakeLists.txt; only warnings and errors show.
+cmake_configure() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$root/$dir" -DQM_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
+  cmake -S "$root" -B "$root/$dir" "$@" >/dev/null
+}
+
+# cmake_build DIR [target...]: builds every target of DIR, or the ones named,
+# with $jobs jobs.
+cmake_build() {
+  local dir=$1
+  shift
+  if [ $# -gt 0 ]; then
+    cmake --build "$root/$dir" -j "$jobs" --target "$@"
+  else
+    cmake --build "$root/$dir" -j "$jobs"
+  fi
+}
+
+# configure_and_build DIR [cmake args...] [-- target...]: a build with
+# warnings as errors, of every target or of those after "--".
+configure_and_build() {
+  local dir=$1 args=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    args+=("$1")
+    shift
+  done
+  if [ $# -gt 0 ]; then shift; fi
+  cmake_configure "$dir" -DQM_WERROR=ON "${args[@]}"
+  cmake_build "$dir" "$@"
 }
 
 # run_ctest DIR [ctest args...]: the suite in DIR, failures shown in full.

@@ -4,22 +4,25 @@
 # through the detector, writing the report to out/replay.
 #   bash scripts/replay.sh                  the sample clip
 #   bash scripts/replay.sh clip.y4m --ocr   any md-replay arguments instead
+#   QM_JOBS=2 bash scripts/replay.sh        fewer parallel build jobs
+# The build takes the compiler's warnings as they come (no -Werror): this is
+# a user's tool run, and a warning from a newer compiler than the one the
+# test command checks with must not stop it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/replay-demo
+source "$(dirname "$0")/ci-lib.sh"      # root, jobs, cmake_configure, cmake_build
+source "$root/scripts/install-lib.sh"  # install_missing
+dir=build/replay-demo
 out=out/replay
 
-packages=(cmake make g++ libpng-dev libyuv-dev)
-
-source "$root/scripts/install-lib.sh"
-
-install_missing "${packages[@]}"
-echo "== building md-replay in build/replay-demo"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
-  -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target md-replay >/dev/null
-tool=$build/tools/md-replay
-[ -x "$tool" ] || { echo "md-replay was not built (see the cmake messages above)" >&2; exit 1; }
+install_missing cmake make g++ libpng-dev libyuv-dev
+echo "== building md-replay in $dir"
+cmake_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
+  -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF
+if ! cmake_build "$dir" md-replay >/dev/null; then
+  echo "md-replay was not built: see the errors above (it needs libpng and libyuv)" >&2
+  exit 1
+fi
+tool=$root/$dir/tools/md-replay
 
 # Other arguments run from the caller's directory, so relative paths hold.
 if [ $# -gt 0 ]; then

@@ -28,10 +28,15 @@ packages=(
   libopencv-dev libyuv-dev
   # the sanitize, arm, fuzz and soak stages
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
-  clang libclang-rt-14-dev valgrind
+  clang valgrind
 )
 
 install_missing "${packages[@]}"
+# clang's sanitizer and libFuzzer runtimes (the sanitize and fuzz stages) come
+# in a package named after its major version (Debian 12: clang 14,
+# libclang-rt-14-dev), so that name is read from the installed clang.
+clang_version=$(clang -dumpversion)
+install_missing "libclang-rt-${clang_version%%.*}-dev"
 for stage in ${QM_STAGES:-default sanitize arm fuzz soak}; do
   case $stage in
     default)
