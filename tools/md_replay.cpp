@@ -1,37 +1,25 @@
 // md-replay: recorded camera frames through the detector's entry points,
-// frame by frame, with a summary, a CSV log and a browsable report.
+// frame by frame. This file is the program's flow: open the input, its
+// timing and the outputs, set up the record, replay every frame, report.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "frame_source.h"
 #include "html_index.h"
 #include "options.h"
-#include "png_writer.h"
 #include "replay.h"
+#include "report_files.h"
+#include "run_description.h"
 #include "sample_clip.h"
-#include "timeline_svg.h"
+#include "send_log.h"
 
 namespace qm_tools {
 namespace {
-
-constexpr int kExitInput = 1;
-constexpr int kExitUsage = 2;
-
-int fail(const std::string& what, const std::string& problem, int code) {
-  std::fprintf(stderr, "md-replay: %s: %s\n", what.c_str(), problem.c_str());
-  return code;
-}
-
-std::string errno_text(const char* doing) {
-  return std::string(doing) + ": " + std::strerror(errno);
-}
 
 bool read_whole_file(const std::string& path, std::vector<char>* text, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -45,30 +33,6 @@ bool read_whole_file(const std::string& path, std::vector<char>* text, std::stri
   return !failed;
 }
 
-bool write_text_file(const std::string& path, const std::string& text, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return *error = errno_text("cannot write"), false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) return *error = errno_text("cannot write"), false;
-  return true;
-}
-
-bool make_directory(const std::string& path, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (!std::filesystem::is_directory(path)) {
-    *error = ec ? "cannot create directory: " + ec.message() : "not a directory";
-    return false;
-  }
-  return true;
-}
-
-std::string frame_file(const char* prefix, int64_t index) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s-%06lld.png", prefix, static_cast<long long>(index));
-  return buf;
-}
-
 // Everything one run holds: where frames come from, where results go.
 struct Run {
   Options opt;
@@ -77,7 +41,7 @@ struct Run {
   std::vector<uint8_t> sample;
   FrameSource source;
   std::vector<int64_t> timestamps;
-  FILE* log = nullptr;
+  FrameLog log;
   ReplaySettings settings;
   std::vector<FrameRecord> frames;
   std::vector<SendRecord> sends;
@@ -130,19 +94,12 @@ int open_timing(Run* run) {
 
 int open_outputs(Run* run) {
   const Options& o = run->opt;
-  std::string error;
   // The report directory first: the log may be meant to go inside it.
   if (!o.out.empty()) {
-    if (!make_directory(o.out, &error) || !make_directory(o.out + "/sends", &error))
-      return fail(o.out, error, kExitInput);
-    if (o.stages && !make_directory(o.out + "/stages", &error))
-      return fail(o.out + "/stages", error, kExitInput);
+    if (int rc = make_report_dirs(o.out, o.stages)) return rc;
   }
-  if (!o.log.empty()) {
-    run->log = std::fopen(o.log.c_str(), "w");
-    if (!run->log) return fail(o.log, errno_text("cannot write"), kExitInput);
-    std::fputs("index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n", run->log);
-  }
+  if (!o.log.empty() && !run->log.open(o.log))
+    return fail(o.log, errno_text("cannot write"), kExitInput);
   return 0;
 }
 
@@ -161,57 +118,12 @@ void set_up_detector(Run* run) {
   s.finger_flag = o.finger;
 }
 
-const MotionDetection kStaticThresholds = QM_MOTION_STATIC_DEFAULTS;
-
 void describe(Run* run) {
-  const Options& o = run->opt;
-  const FrameSource& src = run->source;
-  const PixelFormatInfo& f = format_info(src.format);
-  const MotionDetection& md = run->settings.initial;
-  std::string input = run->name + ": " + std::to_string(src.width) + "x" +
-                      std::to_string(src.height) + " " + f.name + " (code " +
-                      std::to_string(f.code) + ", " + std::to_string(f.channels) + " channel" +
-                      (f.channels > 1 ? "s" : "") + ")";
-  input += src.y4m ? ", Y4M C" + (src.colour.empty() ? std::string("420") : src.colour) : ", raw";
-  run->described.push_back(input);
-  run->described.push_back(o.timestamps.empty()
-                               ? "timestamps: " + std::to_string(src.rate.num) +
-                                     (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) +
-                                     " fps"
-                               : "timestamps: from " + o.timestamps);
-  char rec[320];
-  std::snprintf(rec, sizeof rec,
-                "record: %s; dstHeight %d, cropRate %d, send_state %d, serverWaitTime %d ms, "
-                "compareTimer %lld ms, lastTimer %lld, lastMdTimer %lld",
-                o.initialise ? "initialised (initMotionDetection)" : "static values", md.dstHeight,
-                md.cropRate, md.send_state, md.serverWaitTime,
-                static_cast<long long>(md.compareTimer), static_cast<long long>(md.lastTimer),
-                static_cast<long long>(md.lastMdTimer));
-  run->described.push_back(rec);
-  run->described.push_back(o.explicit_thresholds
-                               ? "each frame: getMotionResultThreshold(min_thr " +
-                                     std::to_string(o.thresholds_min) + ", max_thr " +
-                                     std::to_string(o.thresholds_max) + ", ocrFlag " +
-                                     std::to_string(o.ocr) + ")"
-                               : "each frame: getMotionResult(ocrFlag " + std::to_string(o.ocr) +
-                                     ", fingerFlag " + std::to_string(o.finger) + ")");
-  // Both entry points set the thresholds before every comparison, so the
-  // initial ones are never used; say so rather than let a tuner wonder.
-  if (o.min_thr != kStaticThresholds.min_thr || o.max_thr != kStaticThresholds.max_thr)
-    run->described.push_back(
-        "note: --min-thr and --max-thr are replaced on every accepted frame "
-        "(mode table or --thresholds) and so have no effect");
+  run->described = describe_run(run->opt, run->name, run->source, run->settings.initial);
   for (const std::string& line : run->described) std::printf("%s\n", line.c_str());
 }
 
-int write_png_or_fail(const std::string& path, const ViewImage& v) {
-  std::string error;
-  if (v.width < 1) return 0;  // a halving of a 1-pixel side keeps nothing
-  if (!write_png(path, v.width, v.height, v.channels, v.pixels.data(), &error))
-    return fail(path, error, kExitInput);
-  return 0;
-}
-
+// A send: its picture in the report (when there is one), then its line.
 int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame) {
   const FrameSource& src = run->source;
   const bool halved = !run->opt.ocr;
@@ -219,43 +131,13 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
   s.index = r.index;
   s.time_ms = r.time_ms;
   s.shape = sent_shape(src.format, src.width, src.height, halved);
-  if (!run->opt.out.empty() && s.shape.width > 0 && s.shape.height > 0) {
-    s.png = "sends/" + frame_file("frame", r.index);
-    const ViewImage v = view_sent_frame(src.format, frame.data(), int64_t(frame.size()), src.width,
-                                        src.height, halved);
-    if (int rc = write_png_or_fail(run->opt.out + "/" + s.png, v)) return rc;
+  if (!run->opt.out.empty()) {
+    if (int rc = write_send_picture(run->opt.out, src, halved, frame, &s)) return rc;
   }
-  char what[160];
-  std::snprintf(what, sizeof what, "%dx%d %s%s, %lld bytes", s.shape.width, s.shape.height,
-                format_info(src.format).name,
-                s.shape.luma_only ? " (viewed as luma)"
-                : halved          ? " halved"
-                                  : " full size",
-                static_cast<long long>(s.shape.bytes));
-  s.what = what;
-  std::printf("sent frame %lld at %lld ms: %s\n", static_cast<long long>(r.index),
-              static_cast<long long>(r.time_ms), what);
+  s.what = send_text(src.format, s.shape, halved);
+  print_send(s);
   run->sends.push_back(s);
   return 0;
-}
-
-int note_stages(Run* run, const FrameRecord& r, const StageImages& st) {
-  StagePictures p;
-  p.frame = r;
-  p.working = "stages/" + frame_file("work", r.index);
-  p.mask = "stages/" + frame_file("mask", r.index);
-  const std::string dir = run->opt.out + "/";
-  if (st.width < 1 || st.height < 1) return 0;  // everything was cropped
-  if (int rc = write_png_or_fail(dir + p.working, {st.width, st.height, 1, st.working})) return rc;
-  if (int rc = write_png_or_fail(dir + p.mask, {st.width, st.height, 1, st.mask})) return rc;
-  run->stages.push_back(p);
-  return 0;
-}
-
-void log_row(FILE* log, const FrameRecord& r) {
-  std::fprintf(log, "%lld,%lld,%d,%d,%d,%d,%d,%d\n", static_cast<long long>(r.index),
-               static_cast<long long>(r.time_ms), r.accepted, r.changes, r.state, r.min_thr,
-               r.max_thr, r.sent);
 }
 
 // A line on a terminal's standard error while a long input is read.
@@ -277,6 +159,33 @@ struct Progress {
   }
 };
 
+// Frame i's time: from --timestamps, else from the frame rate.
+int frame_time(const Run& run, int64_t i, int64_t* time_ms) {
+  if (run.opt.timestamps.empty()) {
+    *time_ms = frame_time_ms(run.source.rate, i);
+    return 0;
+  }
+  if (size_t(i) >= run.timestamps.size())
+    return fail(
+        run.opt.timestamps,
+        "has " + std::to_string(run.timestamps.size()) + " values, the input has more frames",
+        kExitInput);
+  *time_ms = run.timestamps[size_t(i)];
+  return 0;
+}
+
+// One replayed frame: kept, logged, and its send and stages written out.
+int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame,
+               const StageImages* stages) {
+  run->frames.push_back(r);
+  if (run->log.is_open()) run->log.write_row(r);
+  if (r.sent) {
+    if (int rc = note_send(run, r, frame)) return rc;
+  }
+  if (stages && r.accepted) return write_stage_pictures(run->opt.out, r, *stages, &run->stages);
+  return 0;
+}
+
 // Replays every frame; returns 0, or the exit code of the first failure.
 int replay_all(Run* run) {
   MotionDetection md = run->settings.initial;
@@ -293,25 +202,11 @@ int replay_all(Run* run) {
       rc = fail(run->name, error, kExitInput);
       break;
     }
-    int64_t time_ms;
-    if (!run->opt.timestamps.empty()) {
-      if (size_t(i) >= run->timestamps.size()) {
-        rc = fail(
-            run->opt.timestamps,
-            "has " + std::to_string(run->timestamps.size()) + " values, the input has more frames",
-            kExitInput);
-        break;
-      }
-      time_ms = run->timestamps[size_t(i)];
-    } else {
-      time_ms = frame_time_ms(run->source.rate, i);
-    }
+    int64_t time_ms = 0;
+    if ((rc = frame_time(*run, i, &time_ms)) != 0) break;
     const FrameRecord r =
         replay_frame(&md, run->settings, run->source, &frame, i, time_ms, want_stages);
-    run->frames.push_back(r);
-    if (run->log) log_row(run->log, r);
-    if (r.sent) rc = note_send(run, r, frame);
-    if (rc == 0 && want_stages && r.accepted) rc = note_stages(run, r, stages);
+    rc = note_frame(run, r, frame, want_stages);
     progress.update(i + 1, time_ms);
   }
   progress.clear();
@@ -321,29 +216,25 @@ int replay_all(Run* run) {
   return rc;
 }
 
-int write_report(Run* run) {
-  const Options& o = run->opt;
+// "80 frames, 80 accepted, 2 sent"
+std::string summary_line(const Run& run) {
   size_t accepted = 0;
-  for (const FrameRecord& r : run->frames) accepted += r.accepted;
-  const std::string summary = std::to_string(run->frames.size()) + " frames, " +
-                              std::to_string(accepted) + " accepted, " +
-                              std::to_string(run->sends.size()) + " sent";
+  for (const FrameRecord& r : run.frames) accepted += r.accepted;
+  return std::to_string(run.frames.size()) + " frames, " + std::to_string(accepted) +
+         " accepted, " + std::to_string(run.sends.size()) + " sent";
+}
+
+// The summary line, the log closed, then the report's pages.
+int finish(Run* run) {
+  const Options& o = run->opt;
+  const std::string summary = summary_line(*run);
   std::printf("%s\n", summary.c_str());
-  std::string error;
-  if (run->log && std::fclose(run->log) != 0) {
-    run->log = nullptr;
+  if (run->log.is_open() && !run->log.close())
     return fail(o.log, errno_text("cannot write"), kExitInput);
-  }
-  run->log = nullptr;
   if (o.out.empty()) return 0;
-  const std::string svg = timeline_svg(run->frames, run->settings.initial.send_state, run->name);
-  if (!write_text_file(o.out + "/timeline.svg", svg, &error))
-    return fail(o.out + "/timeline.svg", error, kExitInput);
-  ReportPage page{run->name, run->described, summary, "timeline.svg", run->sends, run->stages};
-  if (!write_text_file(o.out + "/index.html", index_html(page), &error))
-    return fail(o.out + "/index.html", error, kExitInput);
-  std::printf("report: %s/index.html\n", o.out.c_str());
-  return 0;
+  const ReportPage page{run->name,      run->described, summary,
+                        "timeline.svg", run->sends,     run->stages};
+  return write_report_pages(o.out, run->frames, run->settings.initial.send_state, page);
 }
 
 int write_sample(const std::string& path) {
@@ -354,6 +245,20 @@ int write_sample(const std::string& path) {
   if ((f != stdout ? std::fclose(f) : std::fflush(f)) != 0 || !ok)
     return fail(path, errno_text("cannot write"), kExitInput);
   return 0;
+}
+
+// Opens everything, replays, reports; what was replayed before a bad frame
+// is still reported.
+int replay_run(Run* run) {
+  int rc = open_input(run);
+  if (rc == 0) rc = open_timing(run);
+  if (rc == 0) rc = open_outputs(run);
+  if (rc != 0) return rc;
+  set_up_detector(run);
+  describe(run);
+  rc = replay_all(run);
+  const int report_rc = finish(run);
+  return rc != 0 ? rc : report_rc;
 }
 
 int run_tool(int argc, char** argv) {
@@ -368,18 +273,7 @@ int run_tool(int argc, char** argv) {
     return 0;
   }
   if (!run.opt.write_sample.empty()) return write_sample(run.opt.write_sample);
-  int rc = open_input(&run);
-  if (rc == 0) rc = open_timing(&run);
-  if (rc == 0) rc = open_outputs(&run);
-  if (rc == 0) {
-    set_up_detector(&run);
-    describe(&run);
-    rc = replay_all(&run);
-    // What was replayed before a bad frame is still reported.
-    const int report_rc = write_report(&run);
-    if (rc == 0) rc = report_rc;
-  }
-  if (run.log) std::fclose(run.log);
+  const int rc = replay_run(&run);
   if (run.file) std::fclose(run.file);
   return rc;
 }

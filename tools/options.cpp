@@ -1,3 +1,5 @@
+// md-replay's flags: a table of every flag and the value it takes, the
+// checks of flags that do not go together, and the usage text.
 #include "options.h"
 
 #include <cstring>

@@ -1,0 +1,23 @@
+// What a replay feeds the detector and how, in a few lines: the input, its
+// timestamps, the record before the first frame and the entry point each
+// frame goes through. md-replay prints them first; the report lists them.
+#ifndef QM_TOOLS_RUN_DESCRIPTION_H_
+#define QM_TOOLS_RUN_DESCRIPTION_H_
+
+#include <string>
+#include <vector>
+
+#include "frame_source.h"
+#include "motion_detect_c.h"
+#include "options.h"
+
+namespace qm_tools {
+
+// name is the input as messages name it; initial the record before the
+// first frame.
+std::vector<std::string> describe_run(const Options& options, const std::string& name,
+                                      const FrameSource& source, const MotionDetection& initial);
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_RUN_DESCRIPTION_H_

@@ -1,0 +1,45 @@
+// The send lines on standard output and the CSV frame log.
+#include "send_log.h"
+
+namespace qm_tools {
+
+std::string send_text(PixelFormat format, const SentShape& shape, bool halved) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%dx%d %s%s, %lld bytes", shape.width, shape.height,
+                format_info(format).name,
+                shape.luma_only ? " (viewed as luma)"
+                : halved        ? " halved"
+                                : " full size",
+                static_cast<long long>(shape.bytes));
+  return text;
+}
+
+void print_send(const SendRecord& send) {
+  std::printf("sent frame %lld at %lld ms: %s\n", static_cast<long long>(send.index),
+              static_cast<long long>(send.time_ms), send.what.c_str());
+}
+
+FrameLog::~FrameLog() {
+  if (file_) std::fclose(file_);
+}
+
+bool FrameLog::open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) return false;
+  std::fputs("index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n", file_);
+  return true;
+}
+
+void FrameLog::write_row(const FrameRecord& r) {
+  std::fprintf(file_, "%lld,%lld,%d,%d,%d,%d,%d,%d\n", static_cast<long long>(r.index),
+               static_cast<long long>(r.time_ms), r.accepted, r.changes, r.state, r.min_thr,
+               r.max_thr, r.sent);
+}
+
+bool FrameLog::close() {
+  FILE* f = file_;
+  file_ = nullptr;
+  return std::fclose(f) == 0;
+}
+
+}  // namespace qm_tools
