@@ -66,9 +66,10 @@ void print_summary(const std::map<std::string, double>& seconds) {
                std::string(what) + "/" + f.name + "/640x480");
   sum.ratios("Straightforward convert-then-sample road over the road (speed-up):", "straight",
              "road", true);
-  sum.ratios("OpenCV pipeline over the road (target >= 20 at 1920x1080 for bgr, rgb, uyvy, "
-             "yuyv; >= 1 for nv21):",
-             "opencv", "road", true);
+  sum.ratios(
+      "OpenCV pipeline over the road (target >= 20 at 1920x1080 for bgr, rgb, uyvy, "
+      "yuyv; >= 1 for nv21):",
+      "opencv", "road", true);
   sum.ratios("Halving in place over memcpy of the rows it reads (target <= 1.5):", "half",
              "memcpy_rows", true);
   sum.ratios("Halving in place over memcpy of its output bytes:", "half", "memcpy_out", true);

@@ -41,10 +41,13 @@ std::vector<Span> rows_read(const Format& f, const Size& s) {
 size_t output_bytes(const Format& f, const Size& s) {
   const size_t w = size_t(s.w), h = size_t(s.h);
   switch (f.code) {
-    case QM_CV_YUV2GRAY_420: return (h + 1) / 2 * ((w + 1) / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4);
+    case QM_CV_YUV2GRAY_420:
+      return (h + 1) / 2 * ((w + 1) / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4);
     case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2: return (h + 1) / 2 * 4 * ((w + 3) / 4);
-    default: return (h / 2) * (w / 2) * size_t(f.channels);
+    case QM_CV_YUV2GRAY_YUY2:
+      return (h + 1) / 2 * 4 * ((w + 3) / 4);
+    default:
+      return (h / 2) * (w / 2) * size_t(f.channels);
   }
 }
 
@@ -131,11 +134,11 @@ void register_half() {
                    {"row3", qm::half_row3_c, qm::half_row_kernel(3), 3},
                    {"row4", qm::half_row4_c, qm::half_row_kernel(4), 4}};
     for (const auto& k : kernels) {
-      benchmark::RegisterBenchmark(("kernel_c/" + std::string(k.name) + "/" + size).c_str(),
-                                   kernel, k.plain, k.unit, s)
+      benchmark::RegisterBenchmark(("kernel_c/" + std::string(k.name) + "/" + size).c_str(), kernel,
+                                   k.plain, k.unit, s)
           ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("kernel/" + std::string(k.name) + "/" + size).c_str(),
-                                   kernel, k.chosen, k.unit, s)
+      benchmark::RegisterBenchmark(("kernel/" + std::string(k.name) + "/" + size).c_str(), kernel,
+                                   k.chosen, k.unit, s)
           ->Unit(benchmark::kMicrosecond);
     }
   }

@@ -1,7 +1,6 @@
 // libyuv's point-sampled 2:1 plane scaling of a 4:2:0 frame's luma plane,
 // the peer of the luma part of cvHalfYUV420.
 #include <benchmark/benchmark.h>
-
 #include <libyuv/scale.h>
 
 #include "bench.h"

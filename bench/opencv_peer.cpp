@@ -63,8 +63,8 @@ void opencv(benchmark::State& state, Format f, Size s) {
 void register_opencv() {
   for (const Format& f : kFormats)
     for (const Size& s : kSizes)
-      benchmark::RegisterBenchmark(
-          ("opencv/" + std::string(f.name) + "/" + size_name(s)).c_str(), opencv, f, s)
+      benchmark::RegisterBenchmark(("opencv/" + std::string(f.name) + "/" + size_name(s)).c_str(),
+                                   opencv, f, s)
           ->Unit(benchmark::kMicrosecond);
 }
 

@@ -57,29 +57,28 @@ JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetect(
-    JNIEnv* env, jobject, jbyteArray image, jint width, jint height, jint channels,
-    jint imageType, jlong nowTime, jint ocrFlag, jint fingerFlag, jint /*unused*/) {
-  return detect_frame(env, image, width, height, channels, imageType, nowTime, ocrFlag,
-                      [&](unsigned char* frame) {
-                        return getMotionResult(&global_md, frame, width, height, channels,
-                                               QM_IMAGE_TYPE(imageType), nowTime, ocrFlag,
-                                               fingerFlag);
-                      });
+    JNIEnv* env, jobject, jbyteArray image, jint width, jint height, jint channels, jint imageType,
+    jlong nowTime, jint ocrFlag, jint fingerFlag, jint /*unused*/) {
+  return detect_frame(
+      env, image, width, height, channels, imageType, nowTime, ocrFlag, [&](unsigned char* frame) {
+        return getMotionResult(&global_md, frame, width, height, channels, QM_IMAGE_TYPE(imageType),
+                               nowTime, ocrFlag, fingerFlag);
+      });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectThreshold(
-    JNIEnv* env, jobject, jbyteArray image, jint width, jint height, jint channels,
-    jint imageType, jlong nowTime, jint min_thr, jint max_thr, jint ocrFlag, jint /*unused*/) {
+    JNIEnv* env, jobject, jbyteArray image, jint width, jint height, jint channels, jint imageType,
+    jlong nowTime, jint min_thr, jint max_thr, jint ocrFlag, jint /*unused*/) {
   return detect_frame(env, image, width, height, channels, imageType, nowTime, ocrFlag,
                       [&](unsigned char* frame) {
-                        return getMotionResultThreshold(&global_md, frame, width, height,
-                                                        channels, QM_IMAGE_TYPE(imageType),
-                                                        nowTime, min_thr, max_thr, ocrFlag);
+                        return getMotionResultThreshold(&global_md, frame, width, height, channels,
+                                                        QM_IMAGE_TYPE(imageType), nowTime, min_thr,
+                                                        max_thr, ocrFlag);
                       });
 }
 
 JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(JNIEnv*,
-                                                                                    jobject) {
+                                                                                     jobject) {
   GlobalMdGuard guard;
   cvFreeImageQM(global_md.frame1);
   global_md.frame1 = nullptr;

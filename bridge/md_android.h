@@ -96,14 +96,13 @@ Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectBufferThreshold(
 /* Releases frame1 and resets the state machine (lossFrameThr 1, lastSend,
  * state and number_of_changes 0); configuration and timers stay. Returns 0. */
 JNIEXPORT jint JNICALL Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectFree(JNIEnv* env,
-                                                                                    jobject self);
+                                                                                     jobject self);
 
 /* global_md's lastTimer and compareTimer. */
 JNIEXPORT jlong JNICALL
 Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetLastTime(JNIEnv* env, jobject self);
 JNIEXPORT jlong JNICALL
-Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetCompareTimer(JNIEnv* env,
-                                                                         jobject self);
+Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectGetCompareTimer(JNIEnv* env, jobject self);
 
 #ifdef __cplusplus
 }

@@ -24,8 +24,7 @@ int64_t full_length(int w, int h, int ch, int code) {
 
 // Two frames that move and then rest, with every threshold and wait at its
 // extreme, so that the second is sent; the bridge then copies outLength bytes.
-void send_through_road(Buffer& array, int w, int h, int ch, int code, int ocrFlag,
-                       int outLength) {
+void send_through_road(Buffer& array, int w, int h, int ch, int code, int ocrFlag, int outLength) {
   MotionDetection md;
   initMotionDetection(&md, 0, 0, 0, 50, 0, 0, 0, 0);
   unsigned char* out = nullptr;

@@ -163,8 +163,8 @@ void run_frame(MotionDetection& md, Input& in, int64_t& clock) {
       f.explicitThresholds
           ? getMotionResultThreshold(&md, frame.data(), f.w, f.h, f.ch, QM_IMAGE_TYPE(f.code),
                                      f.now, f.minThr, f.maxThr, f.ocr)
-          : getMotionResult(&md, frame.data(), f.w, f.h, f.ch, QM_IMAGE_TYPE(f.code), f.now,
-                            f.ocr, f.finger);
+          : getMotionResult(&md, frame.data(), f.w, f.h, f.ch, QM_IMAGE_TYPE(f.code), f.now, f.ocr,
+                            f.finger);
 
   QM_FUZZ_CHECK(out == nullptr || out == frame.data());
   QM_FUZZ_CHECK(md.state >= 0);
@@ -172,8 +172,8 @@ void run_frame(MotionDetection& md, Input& in, int64_t& clock) {
   // compared; one with a working image of 1 to 2^31-1 pixels must be. A frame
   // that is not compared changes nothing at all.
   const bool mayCompare = waited(f.now, before.lastTimer, before.compareTimer) && readable;
-  const bool mustCompare = mayCompare && md.dstHeight >= 1 && working_width(md, f) >= 1 &&
-                           working_bytes(md, f) >= 1;
+  const bool mustCompare =
+      mayCompare && md.dstHeight >= 1 && working_width(md, f) >= 1 && working_bytes(md, f) >= 1;
   const bool changed = md.frame1 != before.frame1 || !same_record(md, before);
   if (changed) QM_FUZZ_CHECK(mayCompare);
   if (!changed) QM_FUZZ_CHECK(out == nullptr);
@@ -205,8 +205,7 @@ void reinitialise(MotionDetection& md, Input& in, int64_t clock) {
   const int cropRate = in.size(-10, 110);
   const int serverWait = in.size(-10, 2000);
   const int timer = in.size(-10, 300);
-  initMotionDetection(&md, minThr, maxThr, minWait, dstHeight, cropRate, serverWait, timer,
-                      clock);
+  initMotionDetection(&md, minThr, maxThr, minWait, dstHeight, cropRate, serverWait, timer, clock);
   QM_FUZZ_CHECK(md.frame1 == nullptr && md.state == 0 && md.dstHeight == dstHeight);
 }
 

@@ -22,20 +22,24 @@
 
 // An invariant that must hold for every input: report it and stop, so that
 // the fuzzer saves the input and the replay test fails.
-#define QM_FUZZ_CHECK(cond)                                                        \
-  do {                                                                             \
-    if (!(cond)) {                                                                 \
+#define QM_FUZZ_CHECK(cond)                                                             \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
       std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                \
-    }                                                                              \
+      std::abort();                                                                     \
+    }                                                                                   \
   } while (0)
 
 namespace qmfuzz {
 
 // The six pixel-format codes and one without a layout, in the order the
 // harnesses' inputs (and so their corpora) index them.
-constexpr int kCodes[] = {QM_CV_GRAY2GRAY,    QM_CV_BGR2GRAY,      QM_CV_RGB2GRAY,
-                          QM_CV_YUV2GRAY_420, QM_CV_YUV2GRAY_UYVY, QM_CV_YUV2GRAY_YUY2,
+constexpr int kCodes[] = {QM_CV_GRAY2GRAY,
+                          QM_CV_BGR2GRAY,
+                          QM_CV_RGB2GRAY,
+                          QM_CV_YUV2GRAY_420,
+                          QM_CV_YUV2GRAY_UYVY,
+                          QM_CV_YUV2GRAY_YUY2,
                           42};
 
 // Typed values taken from the front of the input; once it is used up every

@@ -97,7 +97,8 @@ void create(Slot& s, Input& in, bool fromBytes) {
   s.clear();
   if (fromBytes) {
     auto src = block(in, size);
-    s.img = cvCreateImageQMByUChar(size >= 0 ? src->data() : nullptr, w, h, ch, QM_IMAGE_TYPE(code));
+    s.img =
+        cvCreateImageQMByUChar(size >= 0 ? src->data() : nullptr, w, h, ch, QM_IMAGE_TYPE(code));
   } else {
     s.img = cvCreateImageQM(w, h, ch, QM_IMAGE_TYPE(code));
   }
@@ -143,10 +144,18 @@ void hand_make(Slot& s, Input& in) {
 void tell_lies(Slot& s, Input& in) {
   if (!s.img) return;
   switch (in.u8() % 4) {
-    case 0: s.img->width = in.size(-1, 100); break;
-    case 1: s.img->height = in.size(-1, 100); break;
-    case 2: s.img->nChannels = in.size(-1, 5); break;
-    default: s.img->widthStep = in.size(-1, 400); break;
+    case 0:
+      s.img->width = in.size(-1, 100);
+      break;
+    case 1:
+      s.img->height = in.size(-1, 100);
+      break;
+    case 2:
+      s.img->nChannels = in.size(-1, 5);
+      break;
+    default:
+      s.img->widthStep = in.size(-1, 400);
+      break;
   }
   keep_walks_short(*s.img);
 }

@@ -6,6 +6,7 @@
 #   QM_STAGES="default arm" bash scripts/test.sh  some of them
 #   QM_JOBS=4 bash scripts/test.sh              fewer parallel jobs
 # Stages (each prints a "==== stage NAME" header and its time):
+#   format    every C and C++ file against .clang-format (clang-format-14)
 #   default   the suite, plain build (build/ci)
 #   sanitize  ASan + UBSan + LSan suite, JVM tests with the runtime preloaded
 #   arm       armhf and arm64 cross builds run under qemu-user, 16 KB pages
@@ -21,6 +22,7 @@ cd "$root"
 # serve md-replay, expat and ffmpeg its tests.
 packages=(
   cmake make g++ pkg-config
+  clang-format-14
   googletest libgtest-dev libbenchmark-dev
   libpng-dev libexpat1-dev
   default-jdk-headless junit5
@@ -37,7 +39,7 @@ install_missing "${packages[@]}"
 # libclang-rt-14-dev), so that name is read from the installed clang.
 clang_version=$(clang -dumpversion)
 install_missing "libclang-rt-${clang_version%%.*}-dev"
-for stage in ${QM_STAGES:-default sanitize arm fuzz soak}; do
+for stage in ${QM_STAGES:-format default sanitize arm fuzz soak}; do
   case $stage in
     default)
       stage_begin default "the suite, plain build"
@@ -45,9 +47,9 @@ for stage in ${QM_STAGES:-default sanitize arm fuzz soak}; do
       run_ctest build/ci
       stage_end
       ;;
-    sanitize | arm | fuzz | soak) bash "$root/scripts/ci-$stage.sh" ;;
+    format | sanitize | arm | fuzz | soak) bash "$root/scripts/ci-$stage.sh" ;;
     *)
-      echo "unknown stage '$stage' (stages: default sanitize arm fuzz soak)" >&2
+      echo "unknown stage '$stage' (stages: format default sanitize arm fuzz soak)" >&2
       exit 2
       ;;
   esac

@@ -56,24 +56,24 @@ extern "C" {
 #define QM_CHANGE_THRESHOLD 35
 
 typedef struct _MotionDetection {
-  int dstHeight;          /* working height in rows */
-  int min_thr;            /* fewer changed pixels than this: a still frame */
-  int max_thr;            /* more than this: the rest state ends */
-  int minThrWaitTime;     /* stored only */
-  int fps;                /* stored only */
-  int number_of_changes;  /* changed pixels of the last compared frame */
-  int state;              /* 0 rest, 1 moving, >= 2 settling */
-  int sever_wait_state;   /* stored only */
-  int send_state;         /* state from which the scene counts as settled */
-  int cropRate;           /* percent of working rows cut off the top */
-  int serverWaitTime;     /* minimum ms between two sends */
-  int lastSend;           /* 1 when the previous accepted frame was sent */
-  int lossFrame;          /* stored only */
-  int lossFrameThr;       /* stored only */
-  int64_t compareTimer;   /* minimum ms between two accepted frames */
-  int64_t lastTimer;      /* timestamp of the last accepted frame */
-  int64_t lastMdTimer;    /* timestamp of the last send */
-  IplImageQM* frame1;     /* reference: the last compared working image; owned */
+  int dstHeight;         /* working height in rows */
+  int min_thr;           /* fewer changed pixels than this: a still frame */
+  int max_thr;           /* more than this: the rest state ends */
+  int minThrWaitTime;    /* stored only */
+  int fps;               /* stored only */
+  int number_of_changes; /* changed pixels of the last compared frame */
+  int state;             /* 0 rest, 1 moving, >= 2 settling */
+  int sever_wait_state;  /* stored only */
+  int send_state;        /* state from which the scene counts as settled */
+  int cropRate;          /* percent of working rows cut off the top */
+  int serverWaitTime;    /* minimum ms between two sends */
+  int lastSend;          /* 1 when the previous accepted frame was sent */
+  int lossFrame;         /* stored only */
+  int lossFrameThr;      /* stored only */
+  int64_t compareTimer;  /* minimum ms between two accepted frames */
+  int64_t lastTimer;     /* timestamp of the last accepted frame */
+  int64_t lastMdTimer;   /* timestamp of the last send */
+  IplImageQM* frame1;    /* reference: the last compared working image; owned */
 } MotionDetection;
 
 /* The values the Java bridge's global_md starts with, in field order: a
@@ -86,9 +86,8 @@ typedef struct _MotionDetection {
 
 /* Sets every field. Thresholds are scaled by (100 - cropRate) / 100; both
  * timers start one interval ahead of nowTime. Does not release frame1. */
-QM_API void initMotionDetection(MotionDetection* md, int min_thr, int max_thr,
-                                int minThrWaitTime, int dstHeight,
-                                int cropRate, int serverWaitTime, int timer,
+QM_API void initMotionDetection(MotionDetection* md, int min_thr, int max_thr, int minThrWaitTime,
+                                int dstHeight, int cropRate, int serverWaitTime, int timer,
                                 int64_t nowTime);
 /* Thresholds for the host's modes (a flag is set when non-zero):
  * ocr+finger 5/15, finger 25/30, ocr 5/60, neither 20/60. Finger mode also
@@ -97,8 +96,7 @@ QM_API void setUserMode(MotionDetection* md, int ocrFlag, int fingerFlag);
 /* One step on a one-channel working image: crop in place (frame->height is
  * lowered), count changes against frame1, keep the frame as the new frame1,
  * step the state. imageType is the code the reference is created with. */
-QM_API void detectMotion(MotionDetection* md, IplImageQM* frame,
-                         QM_IMAGE_TYPE imageType);
+QM_API void detectMotion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageType);
 /* Adds to number_of_changes the pixels of frame2 that differ from frame1 by
  * more than 35. */
 QM_API void imageCompare(MotionDetection* md, const IplImageQM* frame2);
@@ -115,20 +113,18 @@ QM_API int64_t cTtime(void);
 
 /* The frame road above, thresholds from the two mode flags. Returns image
  * itself (full size or halved) when the frame is to be sent, else NULL. */
-QM_API unsigned char* getMotionResult(MotionDetection* md, unsigned char* image,
-                                      int width, int height, int channels,
-                                      QM_IMAGE_TYPE imageType, int64_t nowTime,
-                                      int ocrFlag, int fingerFlag);
+QM_API unsigned char* getMotionResult(MotionDetection* md, unsigned char* image, int width,
+                                      int height, int channels, QM_IMAGE_TYPE imageType,
+                                      int64_t nowTime, int ocrFlag, int fingerFlag);
 /* The same with explicit thresholds, stored unscaled; cropRate untouched. */
-QM_API unsigned char* getMotionResultThreshold(
-    MotionDetection* md, unsigned char* image, int width, int height,
-    int channels, QM_IMAGE_TYPE imageType, int64_t nowTime, int min_thr,
-    int max_thr, int ocrFlag);
+QM_API unsigned char* getMotionResultThreshold(MotionDetection* md, unsigned char* image, int width,
+                                               int height, int channels, QM_IMAGE_TYPE imageType,
+                                               int64_t nowTime, int min_thr, int max_thr,
+                                               int ocrFlag);
 /* The frame to send: image untouched when ocrFlag is set; otherwise image
  * halved in place (codes 0, 6, 7, 106, 123, 124) or NULL for other codes.
  * Note: height before width. */
-QM_API unsigned char* getOutImgData(unsigned char* image,
-                                    QM_IMAGE_TYPE imageType, int srcHeight,
+QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageType, int srcHeight,
                                     int srcWidth, int ocrFlag);
 
 /* Camera frames as the camera hands them over
@@ -182,24 +178,24 @@ typedef struct _CameraFrameQM {
  * refused call changes nothing: the checks come before the detector's first
  * step. getFrameErrorText names each one. */
 enum {
-  QM_FRAME_E_RECORD = -1,          /* md or frame absent */
-  QM_FRAME_E_FORMAT = -2,          /* format none of the seven above */
-  QM_FRAME_E_WIDTH = -3,           /* width below 1, or odd for 4:2:0 */
-  QM_FRAME_E_HEIGHT = -4,          /* height below 1, or odd for 4:2:0 */
-  QM_FRAME_E_TOO_LARGE = -5,       /* a plane or the frame passes 2^31-1 bytes */
-  QM_FRAME_E_Y_DATA = -6,          /* planes[0].data absent */
-  QM_FRAME_E_Y_ROW_STRIDE = -7,    /* planes[0].rowStride below its row's bytes */
-  QM_FRAME_E_Y_LENGTH = -8,        /* planes[0].length short of its last row */
-  QM_FRAME_E_U_DATA = -9,          /* planes[1] (U), as above */
+  QM_FRAME_E_RECORD = -1,       /* md or frame absent */
+  QM_FRAME_E_FORMAT = -2,       /* format none of the seven above */
+  QM_FRAME_E_WIDTH = -3,        /* width below 1, or odd for 4:2:0 */
+  QM_FRAME_E_HEIGHT = -4,       /* height below 1, or odd for 4:2:0 */
+  QM_FRAME_E_TOO_LARGE = -5,    /* a plane or the frame passes 2^31-1 bytes */
+  QM_FRAME_E_Y_DATA = -6,       /* planes[0].data absent */
+  QM_FRAME_E_Y_ROW_STRIDE = -7, /* planes[0].rowStride below its row's bytes */
+  QM_FRAME_E_Y_LENGTH = -8,     /* planes[0].length short of its last row */
+  QM_FRAME_E_U_DATA = -9,       /* planes[1] (U), as above */
   QM_FRAME_E_U_ROW_STRIDE = -10,
   QM_FRAME_E_U_PIXEL_STRIDE = -11, /* not 1 or 2 */
   QM_FRAME_E_U_LENGTH = -12,
-  QM_FRAME_E_V_DATA = -13,         /* planes[2] (V), as above */
+  QM_FRAME_E_V_DATA = -13, /* planes[2] (V), as above */
   QM_FRAME_E_V_ROW_STRIDE = -14,
   QM_FRAME_E_V_PIXEL_STRIDE = -15,
   QM_FRAME_E_V_LENGTH = -16,
-  QM_FRAME_E_OUT = -17,            /* out absent, or outCapacity below getFrameOutSize */
-  QM_FRAME_E_NO_MEMORY = -18       /* no memory for the working or reference image */
+  QM_FRAME_E_OUT = -17,      /* out absent, or outCapacity below getFrameOutSize */
+  QM_FRAME_E_NO_MEMORY = -18 /* no memory for the working or reference image */
 };
 
 /* The frame road on a camera frame, thresholds from the two mode flags.
@@ -214,8 +210,8 @@ QM_API int getMotionResultFrame(MotionDetection* md, const CameraFrameQM* frame,
                                 size_t outCapacity);
 /* The same with explicit thresholds, stored unscaled; cropRate untouched. */
 QM_API int getMotionResultFrameThreshold(MotionDetection* md, const CameraFrameQM* frame,
-                                         int64_t nowTime, int min_thr, int max_thr,
-                                         int ocrFlag, unsigned char* out, size_t outCapacity);
+                                         int64_t nowTime, int min_thr, int max_thr, int ocrFlag,
+                                         unsigned char* out, size_t outCapacity);
 /* Bytes a send of this frame writes (the capacity out needs), or the
  * QM_FRAME_E_ code that refuses the frame. */
 QM_API int getFrameOutSize(const CameraFrameQM* frame, int ocrFlag);

@@ -93,36 +93,25 @@ extern "C" {
 QM_API const char* qmVersion(void);
 
 typedef struct _IplImageQuarm {
-  int nSize;               /* not used */
-  int nChannels;           /* bytes a pixel: 1 grey, 3 BGR/RGB */
-  int depth;               /* not used */
-  int width;               /* pixels a row */
-  int height;              /* rows */
-  int imageSize;           /* bytes in imageData, fixed by the code at creation */
+  int nSize;     /* not used */
+  int nChannels; /* bytes a pixel: 1 grey, 3 BGR/RGB */
+  int depth;     /* not used */
+  int width;     /* pixels a row */
+  int height;    /* rows */
+  int imageSize; /* bytes in imageData, fixed by the code at creation */
   unsigned char* imageData;
-  int widthStep;           /* width * nChannels */
+  int widthStep; /* width * nChannels */
 } IplImageQM;
 
 /* Several names share a value; the toolkit tells apart only the six values.
  * In C++ the type is pinned to int so that any code a caller passes is a
  * valid value of it. */
-#define QM_IMAGE_TYPE_ENUMERATORS_ \
-  QM_CV_GRAY2GRAY = 0,             \
-  QM_CV_BGR2GRAY = 6,              \
-  QM_CV_RGB2GRAY = 7,              \
-  QM_CV_YUV2GRAY_420 = 106,        \
-  QM_CV_YUV2GRAY_NV21 = 106,       \
-  QM_CV_YUV2GRAY_NV12 = 106,       \
-  QM_CV_YUV2GRAY_YV12 = 106,       \
-  QM_CV_YUV2GRAY_IYUV = 106,       \
-  QM_CV_YUV2GRAY_I420 = 106,       \
-  QM_CV_YUV2GRAY_Y422P = 106,      \
-  QM_CV_YUV2GRAY_UYVY = 123,       \
-  QM_CV_YUV2GRAY_YUY2 = 124,       \
-  QM_CV_YUV2GRAY_Y422 = 123,       \
-  QM_CV_YUV2GRAY_UYNV = 123,       \
-  QM_CV_YUV2GRAY_YVYU = 124,       \
-  QM_CV_YUV2GRAY_YUYV = 124,       \
+#define QM_IMAGE_TYPE_ENUMERATORS_                                                       \
+  QM_CV_GRAY2GRAY = 0, QM_CV_BGR2GRAY = 6, QM_CV_RGB2GRAY = 7, QM_CV_YUV2GRAY_420 = 106, \
+  QM_CV_YUV2GRAY_NV21 = 106, QM_CV_YUV2GRAY_NV12 = 106, QM_CV_YUV2GRAY_YV12 = 106,       \
+  QM_CV_YUV2GRAY_IYUV = 106, QM_CV_YUV2GRAY_I420 = 106, QM_CV_YUV2GRAY_Y422P = 106,      \
+  QM_CV_YUV2GRAY_UYVY = 123, QM_CV_YUV2GRAY_YUY2 = 124, QM_CV_YUV2GRAY_Y422 = 123,       \
+  QM_CV_YUV2GRAY_UYNV = 123, QM_CV_YUV2GRAY_YVYU = 124, QM_CV_YUV2GRAY_YUYV = 124,       \
   QM_CV_YUV2GRAY_YUNV = 124
 #ifdef __cplusplus
 typedef enum _QM_IMAGE_TYPE_ : int { QM_IMAGE_TYPE_ENUMERATORS_ } QM_IMAGE_TYPE;
@@ -148,13 +137,11 @@ enum {
 
 /* New image with a zero-filled buffer sized by imageType's rule; NULL for a
  * negative size or channel count, a byte count beyond 32 bits, or no memory. */
-QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels,
-                                   QM_IMAGE_TYPE imageType);
+QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels, QM_IMAGE_TYPE imageType);
 /* As cvCreateImageQM, then copies imageSize bytes from src (which must hold
  * that many: for codes 6 and 7 the row rounding bytes too). NULL if src is. */
-QM_API IplImageQM* cvCreateImageQMByUChar(const unsigned char* src, int width,
-                                          int height, int nChannels,
-                                          QM_IMAGE_TYPE imageType);
+QM_API IplImageQM* cvCreateImageQMByUChar(const unsigned char* src, int width, int height,
+                                          int nChannels, QM_IMAGE_TYPE imageType);
 /* Releases the buffer, then the record. Accepts NULL. Does not clear the
  * caller's pointer. */
 QM_API void cvFreeImageQM(IplImageQM* image);
@@ -165,8 +152,7 @@ QM_API void cvCopyImageQM(const IplImageQM* src, IplImageQM* dst);
 /* New malloc'd copy of the start of the buffer: width*height bytes for one
  * channel; otherwise (W*H*3)/2 for 106, W*H*2 for 123/124, and
  * W*H*nChannels + (W%4)*H for any other code. The caller frees it. */
-QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
-                                       QM_IMAGE_TYPE imageType);
+QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image, QM_IMAGE_TYPE imageType);
 
 /* ---- Frame differencing ------------------------------------------------ */
 
@@ -176,14 +162,12 @@ QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
 QM_API void cvCutQM(const IplImageQM* src, IplImageQM* dst, int targetHeight);
 /* dst = |src1 - src2| byte by byte. dst may be src1 or src2. Prints a
  * "qm_error cvAbsDiffQM ..." line for absent images or mismatched shapes. */
-QM_API void cvAbsDiffQM(const IplImageQM* src1, const IplImageQM* src2,
-                        IplImageQM* dst);
+QM_API void cvAbsDiffQM(const IplImageQM* src1, const IplImageQM* src2, IplImageQM* dst);
 /* Binary threshold over height*width*nChannels bytes from the buffers'
  * starts: 255 where src > (int)threshold, else 0. max_value is ignored; any
  * type but QM_CV_THRESH_BINARY writes nothing. dst may be src. */
-QM_API void cvThresholdQM(const IplImageQM* src, IplImageQM* dst,
-                          double threshold, double max_value,
-                          int threshold_type);
+QM_API void cvThresholdQM(const IplImageQM* src, IplImageQM* dst, double threshold,
+                          double max_value, int threshold_type);
 
 /* ---- Grey conversion --------------------------------------------------- */
 /* Luma = (19595 R + 38469 G + 7472 B) >> 16, truncating. */
@@ -193,36 +177,27 @@ QM_API void cvThresholdQM(const IplImageQM* src, IplImageQM* dst,
  * W*H bytes. A code without a layout gives zeros, and so does a frame that
  * cannot be read as its code says (BGR/RGB with fewer than 3 channels). A
  * grey frame that claims more channels fills at most the grey image. */
-QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData,
-                                              int srcWidth, int srcHeight,
-                                              int srcChannel,
-                                              QM_IMAGE_TYPE code);
+QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData, int srcWidth,
+                                              int srcHeight, int srcChannel, QM_IMAGE_TYPE code);
 /* The same conversion from src into an existing one-channel dst. */
-QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst,
-                       QM_IMAGE_TYPE code);
+QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst, QM_IMAGE_TYPE code);
 /* Raw workers. Rows of srcWidthStep bytes, srcChannels (>= 3) bytes a pixel. */
-QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData,
-                        int srcWidthStep, int srcHeight, int srcChannels,
-                        int dstWidthStep);
-QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData,
-                        int srcWidthStep, int srcHeight, int srcChannels,
-                        int dstWidthStep);
+QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                        int srcHeight, int srcChannels, int dstWidthStep);
+QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                        int srcHeight, int srcChannels, int dstWidthStep);
 /* One block of srcWidthStep * srcHeight bytes. */
-QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData,
-                         int srcWidthStep, int srcHeight);
+QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                         int srcHeight);
 /* Packed 4:2:2, rows of 2*srcWidth bytes. Note: height before width. */
-QM_API void cvYuvToGray_UYVY(const unsigned char* srcData,
-                             unsigned char* dstData, int srcHeight,
+QM_API void cvYuvToGray_UYVY(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep);
-QM_API void cvYuvToGray_YUYV(const unsigned char* srcData,
-                             unsigned char* dstData, int srcHeight,
+QM_API void cvYuvToGray_YUYV(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep);
 /* Copies the srcWidth * srcHeight luma plane. Note: width before height. */
-QM_API void cvYuvToGray_420(const unsigned char* srcData,
-                            unsigned char* dstData, int srcWidth,
+QM_API void cvYuvToGray_420(const unsigned char* srcData, unsigned char* dstData, int srcWidth,
                             int srcHeight);
-QM_API unsigned char rgbToGray(unsigned char R, unsigned char G,
-                               unsigned char B);
+QM_API unsigned char rgbToGray(unsigned char R, unsigned char G, unsigned char B);
 
 /* ---- Nearest-neighbour scaling ----------------------------------------- */
 /* One integer ratio n = src width / dst width serves both axes; dst (i, j)
@@ -231,8 +206,8 @@ QM_API unsigned char rgbToGray(unsigned char R, unsigned char G,
 
 QM_API void cvRsizeNear(const IplImageQM* src, IplImageQM* dst);
 /* The same from a bare one-channel plane, rows srcWidth bytes apart. */
-QM_API void cvGrayRsizeNear(const unsigned char* dataSrc, int srcWidth,
-                            int srcHeight, IplImageQM* dst);
+QM_API void cvGrayRsizeNear(const unsigned char* dataSrc, int srcWidth, int srcHeight,
+                            IplImageQM* dst);
 
 /* ---- Half-size output -------------------------------------------------- */
 /* Keep every second row and column in the frame's own format, written from
@@ -240,16 +215,16 @@ QM_API void cvGrayRsizeNear(const unsigned char* dataSrc, int srcWidth,
  * it is overwritten. Height before width. */
 
 /* Grey or interleaved colour: (H/2) * (W/2) * srcChannels bytes out. */
-QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst,
-                      int srcHeight, int srcWidth, int srcChannels);
+QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                      int srcWidth, int srcChannels);
 /* 4:2:0: ((H+1)/2)*((W+1)/2) luma bytes, then every second chroma pair of
  * every second chroma row. */
-QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
-                         int srcHeight, int srcWidth);
+QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                         int srcWidth);
 /* Packed 4:2:2: every second row, four-byte groups 0, 2, 4, ... of it; never
  * more bytes than the frame holds (a frame one pixel wide). */
-QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
-                         int srcHeight, int srcWidth);
+QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                         int srcWidth);
 
 /* ---- Bilinear resize --------------------------------------------------- */
 
@@ -259,8 +234,7 @@ QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
  * each row's last sample are left alone. A source one pixel wide or high uses
  * its only column or row for both neighbours. Writes nothing when either
  * image is absent or empty, or either buffer cannot hold the rows walked. */
-QM_API void cvResizeQM(const IplImageQM* src, IplImageQM* dst,
-                       int interpolation);
+QM_API void cvResizeQM(const IplImageQM* src, IplImageQM* dst, int interpolation);
 /* v truncated toward zero and limited to -32768..32767; NaN gives 0. */
 QM_API short saturate_cast_short(float v);
 /* Largest integer not above value, limited to the 32-bit range; NaN gives 0. */
@@ -273,8 +247,7 @@ QM_API int cvFloorQM(double value);
  * buffer counts). dst may be src (visited neighbours then count with their new
  * value). m is ignored; iterations <= 0 makes no pass. Allocates nothing.
  * Writes nothing for absent images or when either imageSize is below W*H. */
-QM_API void cvErodeQM(const IplImageQM* src, IplImageQM* dst, int m,
-                      int iterations);
+QM_API void cvErodeQM(const IplImageQM* src, IplImageQM* dst, int m, int iterations);
 
 /* ---- Diagnostic dump --------------------------------------------------- */
 
@@ -284,8 +257,7 @@ QM_API void cvErodeQM(const IplImageQM* src, IplImageQM* dst, int m,
  * do not fit in its buffer. */
 QM_API void printfQM(const IplImageQM* src, int type);
 /* Appends buf_size bytes of buffer to filename (mode "at+"). Silent. */
-QM_API void write_log_file(const char* filename, const char* buffer,
-                           unsigned int buf_size);
+QM_API void write_log_file(const char* filename, const char* buffer, unsigned int buf_size);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,10 @@
 // The record layout as the C++ side sees it, for c_header_test.c: entry
 // which of c_header_layout.h, or 0 past its end.
+#include "c_header_layout.h"
+
 #include <cstddef>
 
 #include "motion_detect_c.h"
-#include "c_header_layout.h"
 
 extern "C" size_t cxx_layout(int which) {
 #define QM_LAYOUT_ENTRY(e, lp64, ilp32) e,

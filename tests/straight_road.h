@@ -21,8 +21,7 @@ struct FrameShape {
 };
 
 inline size_t frame_length(const FrameShape& f) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(f.w) * f.h * 3 / 2
-                                      : size_t(f.w) * f.h * f.channels;
+  return f.code == QM_CV_YUV2GRAY_420 ? size_t(f.w) * f.h * 3 / 2 : size_t(f.w) * f.h * f.channels;
 }
 
 // Where a frame's thresholds come from, as the two entry points take them.
@@ -38,16 +37,16 @@ inline void reference_detect(MotionDetection* md, IplImageQM* frame) {
   cvCutQM(frame, frame, cut);
   frame->height -= cut;
   md->number_of_changes = 0;
-  const bool fresh = !md->frame1 || md->frame1->width != frame->width ||
-                     md->frame1->height != frame->height;
+  const bool fresh =
+      !md->frame1 || md->frame1->width != frame->width || md->frame1->height != frame->height;
   auto new_reference = [&] {
     cvFreeImageQM(md->frame1);
     md->frame1 = cvCreateImageQM(frame->width, frame->height, frame->nChannels, QM_CV_GRAY2GRAY);
     cvCopyImageQM(frame, md->frame1);
   };
   if (fresh) new_reference();
-  IplImageQM* motion = cvCreateImageQM(md->frame1->width, md->frame1->height,
-                                       md->frame1->nChannels, QM_CV_RGB2GRAY);
+  IplImageQM* motion =
+      cvCreateImageQM(md->frame1->width, md->frame1->height, md->frame1->nChannels, QM_CV_RGB2GRAY);
   cvAbsDiffQM(md->frame1, frame, motion);
   cvThresholdQM(motion, motion, double(QM_CHANGE_THRESHOLD), 255.0, QM_CV_THRESH_BINARY);
   getDifference(md, motion);
@@ -68,7 +67,7 @@ inline unsigned char* reference_output(unsigned char* image, const FrameShape& f
 // The straightforward road. Frames here are always whole and of a valid
 // channel count; timestamps stay far from the 64-bit limits.
 inline unsigned char* straight_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
-                              int64_t now, const Call& call) {
+                                    int64_t now, const Call& call) {
   if (now - md->lastTimer < md->compareTimer) return nullptr;
   if (md->dstHeight < 1) return nullptr;
   const int workWidth = md->dstHeight * f.w / f.h;

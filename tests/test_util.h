@@ -57,8 +57,9 @@ struct Format {
   int code, channels;
 };
 constexpr Format kFormats[] = {
-    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},       {"rgb", QM_CV_RGB2GRAY, 3},
-    {"nv21", QM_CV_YUV2GRAY_NV21, 1}, {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
+    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},
+    {"rgb", QM_CV_RGB2GRAY, 3},       {"nv21", QM_CV_YUV2GRAY_NV21, 1},
+    {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
 };
 
 // Bytes of a w x h frame in format f: w*h*channels, or (w*h*3)/2 for 4:2:0.

@@ -48,7 +48,6 @@ struct StageImages {
   std::vector<uint8_t> working, mask;
 };
 
-
 // Replays one frame of source's format through the entry point. On a send
 // the frame is halved in place (unless in text-reading mode), as the app's
 // buffer would be. With stages set, accepted frames fill it.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imgproc/size_rules.h"
 #include "imgproc/luma.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 
@@ -12,26 +12,25 @@ using qm::luma;
 
 // One row of interleaved colour: a pixel starts every `channels` bytes while
 // it starts before rowBytes; r, g, b are the components' offsets in a pixel.
-void weighted_row(const unsigned char* src, unsigned char* dst, int rowBytes,
-                  int channels, int r, int g, int b) {
+void weighted_row(const unsigned char* src, unsigned char* dst, int rowBytes, int channels, int r,
+                  int g, int b) {
   for (int p = 0, x = 0; p < rowBytes; p += channels, ++x)
     dst[x] = luma(src[p + r], src[p + g], src[p + b]);
 }
 
-void weighted_plane(const unsigned char* src, unsigned char* dst, int srcStep,
-                    int height, int channels, int dstStep, int r, int g,
-                    int b) {
+void weighted_plane(const unsigned char* src, unsigned char* dst, int srcStep, int height,
+                    int channels, int dstStep, int r, int g, int b) {
   // Three bytes are read at every pixel; fewer channels cannot be walked.
   // Rows of no bytes need no walk, however many there are.
   if (!src || !dst || channels < 3 || srcStep <= 0) return;
   for (int i = 0; i < height; ++i)
-    weighted_row(src + int64_t(i) * srcStep, dst + int64_t(i) * dstStep,
-                 srcStep, channels, r, g, b);
+    weighted_row(src + int64_t(i) * srcStep, dst + int64_t(i) * dstStep, srcStep, channels, r, g,
+                 b);
 }
 
 // Packed 4:2:2: rows of 2 * width bytes, luma at byte 2x + lumaOffset.
-void luma422_plane(const unsigned char* src, unsigned char* dst, int height,
-                   int width, int dstStep, int lumaOffset) {
+void luma422_plane(const unsigned char* src, unsigned char* dst, int height, int width, int dstStep,
+                   int lumaOffset) {
   if (!src || !dst || width <= 0) return;
   for (int i = 0; i < height; ++i) {
     const unsigned char* s = src + int64_t(i) * 2 * width + lumaOffset;
@@ -69,35 +68,29 @@ void copy_block(const unsigned char* src, unsigned char* dst, int64_t bytes) {
 
 extern "C" {
 
-QM_API unsigned char rgbToGray(unsigned char R, unsigned char G,
-                               unsigned char B) {
+QM_API unsigned char rgbToGray(unsigned char R, unsigned char G, unsigned char B) {
   return luma(R, G, B);
 }
 
-QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData,
-                        int srcWidthStep, int srcHeight, int srcChannels,
-                        int dstWidthStep) {
+QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                        int srcHeight, int srcChannels, int dstWidthStep) {
   if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
-  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
-                 dstWidthStep, 0, 1, 2);
+  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep, 0, 1, 2);
 }
 
-QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData,
-                        int srcWidthStep, int srcHeight, int srcChannels,
-                        int dstWidthStep) {
+QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                        int srcHeight, int srcChannels, int dstWidthStep) {
   if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
-  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels,
-                 dstWidthStep, 2, 1, 0);
+  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep, 2, 1, 0);
 }
 
-QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData,
-                         int srcWidthStep, int srcHeight) {
+QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
+                         int srcHeight) {
   if (srcWidthStep < 0 || srcHeight < 0) return;  // two negatives make no block
   copy_block(srcData, dstData, int64_t(srcWidthStep) * srcHeight);
 }
 
-QM_API void cvYuvToGray_UYVY(const unsigned char* srcData,
-                             unsigned char* dstData, int srcHeight,
+QM_API void cvYuvToGray_UYVY(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
   if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
                     srcWidth))
@@ -105,8 +98,7 @@ QM_API void cvYuvToGray_UYVY(const unsigned char* srcData,
   luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 1);
 }
 
-QM_API void cvYuvToGray_YUYV(const unsigned char* srcData,
-                             unsigned char* dstData, int srcHeight,
+QM_API void cvYuvToGray_YUYV(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
   if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
                     srcWidth))
@@ -114,22 +106,17 @@ QM_API void cvYuvToGray_YUYV(const unsigned char* srcData,
   luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 0);
 }
 
-QM_API void cvYuvToGray_420(const unsigned char* srcData,
-                            unsigned char* dstData, int srcWidth,
+QM_API void cvYuvToGray_420(const unsigned char* srcData, unsigned char* dstData, int srcWidth,
                             int srcHeight) {
   if (srcWidth < 0 || srcHeight < 0) return;
   copy_block(srcData, dstData, int64_t(srcWidth) * srcHeight);
 }
 
-QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData,
-                                              int srcWidth, int srcHeight,
-                                              int srcChannel,
-                                              QM_IMAGE_TYPE code) {
+QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData, int srcWidth,
+                                              int srcHeight, int srcChannel, QM_IMAGE_TYPE code) {
   // A negative channel count makes rows of no bytes: nothing can be read.
   const int64_t srcStep = std::max<int64_t>(0, int64_t(srcWidth) * srcChannel);
-  if (!srcData || srcStep > qm::kMaxBytes ||
-      srcStep * srcHeight > qm::kMaxBytes)
-    return nullptr;
+  if (!srcData || srcStep > qm::kMaxBytes || srcStep * srcHeight > qm::kMaxBytes) return nullptr;
   IplImageQM* grey = cvCreateImageQM(srcWidth, srcHeight, 1, code);
   if (!grey) return nullptr;
   unsigned char* dst = grey->imageData;
@@ -161,10 +148,8 @@ QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData,
   return grey;
 }
 
-QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst,
-                       QM_IMAGE_TYPE code) {
-  if (!qm::rows_fit(src) || !dst || !dst->imageData || dst->imageSize < 0)
-    return;
+QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst, QM_IMAGE_TYPE code) {
+  if (!qm::rows_fit(src) || !dst || !dst->imageData || dst->imageSize < 0) return;
   const int W = src->width, H = src->height, S = src->widthStep;
   const int N = src->nChannels, D = dst->widthStep;
   const unsigned char* in = src->imageData;
@@ -189,8 +174,7 @@ QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst,
       return;
     case QM_CV_YUV2GRAY_420:
       copy_block(in, out,
-                 std::min({int64_t(W) * H, int64_t(src->imageSize),
-                           int64_t(dst->imageSize)}));
+                 std::min({int64_t(W) * H, int64_t(src->imageSize), int64_t(dst->imageSize)}));
       return;
     case QM_CV_YUV2GRAY_UYVY:
     case QM_CV_YUV2GRAY_YUY2:

@@ -2,8 +2,8 @@
 // written from the buffer's start. Every source byte is read before anything
 // at or after it is written, so the source and destination may be one buffer.
 // These are the plane functions of planes.h over rows that lie back to back.
-#include "imgproc/size_rules.h"
 #include "imgproc/planes.h"
+#include "imgproc/size_rules.h"
 
 namespace {
 
@@ -14,18 +14,18 @@ constexpr unsigned char kNeutralChroma = 128;
 
 extern "C" {
 
-QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst,
-                      int srcHeight, int srcWidth, int srcChannels) {
+QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                      int srcWidth, int srcChannels) {
   if (!dataSrc || !dataDst || srcHeight < 2 || srcWidth < 2 || srcChannels < 1 ||
       int64_t(srcHeight) * srcWidth * srcChannels > qm::kMaxBytes)
     return;
   // An odd last row is never kept.
-  qm::half_plane(dataSrc, int64_t(srcWidth) * srcChannels, dataDst, srcHeight / 2 * 2,
-                 srcWidth / 2, srcChannels);
+  qm::half_plane(dataSrc, int64_t(srcWidth) * srcChannels, dataDst, srcHeight / 2 * 2, srcWidth / 2,
+                 srcChannels);
 }
 
-QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
-                         int srcHeight, int srcWidth) {
+QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                         int srcWidth) {
   const int64_t w = srcWidth, h = srcHeight;
   if (!dataSrc || !dataDst || h < 1 || w < 1 || w * h * 3 / 2 > qm::kMaxBytes) return;
   const int64_t frameBytes = w * h * 3 / 2;
@@ -56,8 +56,8 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst,
   }
 }
 
-QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst,
-                         int srcHeight, int srcWidth) {
+QM_API void cvHalfYUV422(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
+                         int srcWidth) {
   const int64_t w = srcWidth, h = srcHeight;
   if (!dataSrc || !dataDst || h < 1 || w < 1 || 2 * w * h > qm::kMaxBytes) return;
   qm::half_422(dataSrc, 2 * w, dataDst, srcWidth, srcHeight);

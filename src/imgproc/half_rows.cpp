@@ -2,10 +2,10 @@
 // beside them. A vector step loads 2k units and stores k at or before where
 // it loaded, and runs only while a unit follows its block (j + k < count), so
 // it never loads past the last kept unit; the plain kernel does the rest.
-#include "simd/kernels.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "simd/kernels.h"
 
 #if QM_SIMD_X86
 #include <immintrin.h>
@@ -98,8 +98,8 @@ void half_row4_sse2(const unsigned char* src, unsigned char* dst, int count) {
   half_row4_c(src + 8 * j, dst + 4 * j, count - j);
 }
 
-__attribute__((target("ssse3"))) void half_row3_ssse3(const unsigned char* src,
-                                                     unsigned char* dst, int count) {
+__attribute__((target("ssse3"))) void half_row3_ssse3(const unsigned char* src, unsigned char* dst,
+                                                      int count) {
   // 16 source pixels (48 bytes) give 8: output bytes 0-15 come from the
   // first two loads, bytes 16-23 from the last two.
   const __m128i a0 = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
@@ -122,13 +122,13 @@ __attribute__((target("ssse3"))) void half_row3_ssse3(const unsigned char* src,
 
 // 32 bytes a load. The packs work within 128-bit lanes, so the 64-bit
 // quarters come out as a0 b0 a1 b1 and are put back in order.
-__attribute__((target("avx2"))) void half_row1_avx2(const unsigned char* src,
-                                                    unsigned char* dst, int count) {
+__attribute__((target("avx2"))) void half_row1_avx2(const unsigned char* src, unsigned char* dst,
+                                                    int count) {
   const __m256i low = _mm256_set1_epi16(0x00FF);
   int j = 0;
   for (; j + 32 < count; j += 32) {
-    const __m256i a = _mm256_and_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j)), low);
+    const __m256i a =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j)), low);
     const __m256i b = _mm256_and_si256(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j + 32)), low);
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
@@ -138,16 +138,16 @@ __attribute__((target("avx2"))) void half_row1_avx2(const unsigned char* src,
   half_row1_sse2(src + 2 * j, dst + j, count - j);
 }
 
-__attribute__((target("avx2"))) void half_row2_avx2(const unsigned char* src,
-                                                    unsigned char* dst, int count) {
+__attribute__((target("avx2"))) void half_row2_avx2(const unsigned char* src, unsigned char* dst,
+                                                    int count) {
   int j = 0;
   for (; j + 16 < count; j += 16) {
     const __m256i a = _mm256_srai_epi32(
         _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * j)), 16),
         16);
     const __m256i b = _mm256_srai_epi32(
-        _mm256_slli_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * j + 32)), 16),
+        _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * j + 32)),
+                          16),
         16);
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * j), packed);
@@ -156,15 +156,15 @@ __attribute__((target("avx2"))) void half_row2_avx2(const unsigned char* src,
   half_row2_sse2(src + 4 * j, dst + 2 * j, count - j);
 }
 
-__attribute__((target("avx2"))) void half_row4_avx2(const unsigned char* src,
-                                                    unsigned char* dst, int count) {
+__attribute__((target("avx2"))) void half_row4_avx2(const unsigned char* src, unsigned char* dst,
+                                                    int count) {
   int j = 0;
   for (; j + 8 < count; j += 8) {
     const __m256i a = _mm256_shuffle_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j)), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i b = _mm256_shuffle_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j + 32)),
-        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i b =
+        _mm256_shuffle_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * j + 32)),
+                             _MM_SHUFFLE(3, 1, 2, 0));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * j), packed);
   }
@@ -172,7 +172,6 @@ __attribute__((target("avx2"))) void half_row4_avx2(const unsigned char* src,
   half_row4_sse2(src + 8 * j, dst + 4 * j, count - j);
 }
 #endif  // QM_SIMD_X86
-
 
 #if QM_SIMD_NEON
 void half_row1_neon(const unsigned char* src, unsigned char* dst, int count) {

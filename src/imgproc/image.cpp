@@ -7,8 +7,7 @@
 
 extern "C" {
 
-QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels,
-                                   QM_IMAGE_TYPE imageType) {
+QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels, QM_IMAGE_TYPE imageType) {
   if (width < 0 || height < 0 || nChannels < 0) return nullptr;
   const int64_t size = qm::image_size_for_code(width, height, imageType);
   const int64_t step = int64_t(width) * nChannels;
@@ -18,8 +17,7 @@ QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels,
   if (!img) return nullptr;
   // calloc(0) may return NULL; a one-byte buffer keeps "absent" meaning
   // "no memory" and lets empty images be freed like any other.
-  img->imageData =
-      static_cast<unsigned char*>(std::calloc(size > 0 ? size_t(size) : 1, 1));
+  img->imageData = static_cast<unsigned char*>(std::calloc(size > 0 ? size_t(size) : 1, 1));
   if (!img->imageData) {
     std::free(img);
     return nullptr;
@@ -32,13 +30,11 @@ QM_API IplImageQM* cvCreateImageQM(int width, int height, int nChannels,
   return img;
 }
 
-QM_API IplImageQM* cvCreateImageQMByUChar(const unsigned char* src, int width,
-                                          int height, int nChannels,
-                                          QM_IMAGE_TYPE imageType) {
+QM_API IplImageQM* cvCreateImageQMByUChar(const unsigned char* src, int width, int height,
+                                          int nChannels, QM_IMAGE_TYPE imageType) {
   if (!src) return nullptr;
   IplImageQM* img = cvCreateImageQM(width, height, nChannels, imageType);
-  if (img && img->imageSize > 0)
-    std::memcpy(img->imageData, src, size_t(img->imageSize));
+  if (img && img->imageSize > 0) std::memcpy(img->imageData, src, size_t(img->imageSize));
   return img;
 }
 
@@ -61,10 +57,8 @@ QM_API void cvCopyImageQM(const IplImageQM* src, IplImageQM* dst) {
   if (bytes) std::memmove(dst->imageData, src->imageData, bytes);
 }
 
-QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
-                                       QM_IMAGE_TYPE imageType) {
-  if (!image || !image->imageData || image->width < 0 || image->height < 0 ||
-      image->nChannels < 0)
+QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image, QM_IMAGE_TYPE imageType) {
+  if (!image || !image->imageData || image->width < 0 || image->height < 0 || image->nChannels < 0)
     return nullptr;
   const int64_t w = image->width, h = image->height;
   // No buffer holds more than 2^31 - 1 bytes, and past that the products
@@ -83,8 +77,7 @@ QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image,
   // A record whose buffer is shorter than the export would be read past.
   if (size > image->imageSize) return nullptr;
 
-  unsigned char* out =
-      static_cast<unsigned char*>(std::malloc(size > 0 ? size_t(size) : 1));
+  unsigned char* out = static_cast<unsigned char*>(std::malloc(size > 0 ? size_t(size) : 1));
   if (out && size > 0) std::memcpy(out, image->imageData, size_t(size));
   return out;
 }

@@ -9,8 +9,7 @@ namespace qm {
 constexpr unsigned kLumaWeightR = 19595, kLumaWeightG = 38469, kLumaWeightB = 7472;
 
 inline unsigned char luma(unsigned r, unsigned g, unsigned b) {
-  return static_cast<unsigned char>((r * kLumaWeightR + g * kLumaWeightG + b * kLumaWeightB) >>
-                                    16);
+  return static_cast<unsigned char>((r * kLumaWeightR + g * kLumaWeightG + b * kLumaWeightB) >> 16);
 }
 
 }  // namespace qm

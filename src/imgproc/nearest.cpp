@@ -12,8 +12,8 @@ struct Plane {
   int64_t step;
 };
 
-void sample_row(const unsigned char* src, unsigned char* dst, int dstWidth,
-                int ratio, int lastColumn, int ch) {
+void sample_row(const unsigned char* src, unsigned char* dst, int dstWidth, int ratio,
+                int lastColumn, int ch) {
   if (ch == 1) {
     for (int j = 0; j < dstWidth; ++j) dst[j] = src[std::min(j * ratio, lastColumn)];
     return;
@@ -34,15 +34,14 @@ void sample_nearest(const Plane& src, int ch, int64_t srcSize, IplImageQM* dst) 
   const int n = src.width / dw;
   const int lastRow = int(std::min<int64_t>(int64_t(dh - 1) * n, src.height - 1));
   const int lastColumn = std::min((dw - 1) * n, src.width - 1);
-  if (srcSize >= 0 &&
-      (src.step < 0 || lastRow * src.step + int64_t(lastColumn + 1) * ch > srcSize))
+  if (srcSize >= 0 && (src.step < 0 || lastRow * src.step + int64_t(lastColumn + 1) * ch > srcSize))
     return;
   if (!qm::plane_fits(dh, dst->widthStep, int64_t(dw) * ch, dst->imageSize)) return;
 
   for (int i = 0; i < dh; ++i) {
     const int64_t y = std::min<int64_t>(int64_t(i) * n, src.height - 1);
-    sample_row(src.data + y * src.step, dst->imageData + int64_t(i) * dst->widthStep,
-               dw, n, src.width - 1, ch);
+    sample_row(src.data + y * src.step, dst->imageData + int64_t(i) * dst->widthStep, dw, n,
+               src.width - 1, ch);
   }
 }
 
@@ -52,12 +51,12 @@ extern "C" {
 
 QM_API void cvRsizeNear(const IplImageQM* src, IplImageQM* dst) {
   if (!src) return;
-  sample_nearest({src->imageData, src->width, src->height, src->widthStep},
-                 src->nChannels, src->imageSize, dst);
+  sample_nearest({src->imageData, src->width, src->height, src->widthStep}, src->nChannels,
+                 src->imageSize, dst);
 }
 
-QM_API void cvGrayRsizeNear(const unsigned char* dataSrc, int srcWidth,
-                            int srcHeight, IplImageQM* dst) {
+QM_API void cvGrayRsizeNear(const unsigned char* dataSrc, int srcWidth, int srcHeight,
+                            IplImageQM* dst) {
   sample_nearest({dataSrc, srcWidth, srcHeight, srcWidth}, 1, -1, dst);
 }
 

@@ -58,8 +58,7 @@ inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
 }
 
 // True when rows of rowBytes bytes, step bytes apart, fit in size bytes.
-inline bool plane_fits(int64_t rows, int64_t step, int64_t rowBytes,
-                       int64_t size) {
+inline bool plane_fits(int64_t rows, int64_t step, int64_t rowBytes, int64_t size) {
   if (rows <= 0 || rowBytes <= 0) return true;
   return step >= 0 && (rows - 1) * step + rowBytes <= size;
 }
@@ -67,17 +66,14 @@ inline bool plane_fits(int64_t rows, int64_t step, int64_t rowBytes,
 // True when img is present, has a buffer and non-negative sizes, and the
 // bytes [0, rowBytes) of each of its height rows lie inside imageData.
 inline bool rows_fit(const IplImageQM* img, int64_t rowBytes) {
-  if (!img || !img->imageData || img->height < 0 || img->width < 0 ||
-      img->nChannels < 0 || img->widthStep < 0 || img->imageSize < 0 ||
-      rowBytes < 0)
+  if (!img || !img->imageData || img->height < 0 || img->width < 0 || img->nChannels < 0 ||
+      img->widthStep < 0 || img->imageSize < 0 || rowBytes < 0)
     return false;
   return plane_fits(img->height, img->widthStep, rowBytes, img->imageSize);
 }
 
 // The usual case: height rows of widthStep bytes.
-inline bool rows_fit(const IplImageQM* img) {
-  return img && rows_fit(img, img->widthStep);
-}
+inline bool rows_fit(const IplImageQM* img) { return img && rows_fit(img, img->widthStep); }
 
 }  // namespace qm
 

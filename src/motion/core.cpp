@@ -6,18 +6,16 @@
 #include <cstring>
 
 #include "imgproc/size_rules.h"
-#include "simd/kernels.h"
-#include "motion/gate.h"
 #include "motion/detect.h"
+#include "motion/gate.h"
+#include "simd/kernels.h"
 
 using qm::image_size_for_code;
 using qm::rows_fit;
 
 namespace {
 
-int saturate_int32(int64_t v) {
-  return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int saturate_int32(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t saturating_add(int64_t a, int64_t b) {
   int64_t sum;
@@ -93,8 +91,7 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
   if (!md || !rows_fit(frame)) return false;
   const int cut = crop_rows(frame->height, md->cropRate);
   const int kept = frame->height - cut;
-  const bool fresh = !md->frame1 || md->frame1->width != frame->width ||
-                     md->frame1->height != kept;
+  const bool fresh = !md->frame1 || md->frame1->width != frame->width || md->frame1->height != kept;
   if (plain_grey(frame) && (fresh || refreshable(md->frame1, frame->width, kept, imageType)))
     return detect_grey(md, frame, cut, fresh, imageType);
 
@@ -135,9 +132,9 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
 
 extern "C" {
 
-QM_API void initMotionDetection(MotionDetection* md, int min_thr, int max_thr,
-                                int minThrWaitTime, int dstHeight, int cropRate,
-                                int serverWaitTime, int timer, int64_t nowTime) {
+QM_API void initMotionDetection(MotionDetection* md, int min_thr, int max_thr, int minThrWaitTime,
+                                int dstHeight, int cropRate, int serverWaitTime, int timer,
+                                int64_t nowTime) {
   if (!md) return;
   md->dstHeight = dstHeight;
   md->min_thr = scale_by_crop(min_thr, cropRate);
@@ -220,9 +217,7 @@ QM_API void updateState(MotionDetection* md) {
   }
 }
 
-QM_API int getNumOfChanges(const MotionDetection* md) {
-  return md ? md->number_of_changes : 0;
-}
+QM_API int getNumOfChanges(const MotionDetection* md) { return md ? md->number_of_changes : 0; }
 
 QM_API int isCompareDue(const MotionDetection* md, int64_t nowTime) {
   return md && qm::waited(nowTime, md->lastTimer, md->compareTimer);

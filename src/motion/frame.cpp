@@ -70,8 +70,8 @@ RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
   }
   IplImageQM work =
       grey_record(heapPixels ? heapPixels.get() : stackPixels, workWidth, md->dstHeight);
-  sample_grey(frame.data, frame.rowStride, frame.width, frame.height, frame.pixelBytes,
-              frame.code, &work);
+  sample_grey(frame.data, frame.rowStride, frame.width, frame.height, frame.pixelBytes, frame.code,
+              &work);
 
   // 3. Detection. Should it fail for want of memory, the record goes back to
   // how it was before this frame.
@@ -133,16 +133,16 @@ QM_API unsigned char* getMotionResult(MotionDetection* md, unsigned char* image,
                      qm::Thresholds::modes(ocrFlag, fingerFlag), ocrFlag);
 }
 
-QM_API unsigned char* getMotionResultThreshold(MotionDetection* md, unsigned char* image,
-                                               int width, int height, int channels,
-                                               QM_IMAGE_TYPE imageType, int64_t nowTime,
-                                               int min_thr, int max_thr, int ocrFlag) {
+QM_API unsigned char* getMotionResultThreshold(MotionDetection* md, unsigned char* image, int width,
+                                               int height, int channels, QM_IMAGE_TYPE imageType,
+                                               int64_t nowTime, int min_thr, int max_thr,
+                                               int ocrFlag) {
   return packed_road(md, image, width, height, channels, imageType, nowTime,
                      qm::Thresholds::fixed(min_thr, max_thr), ocrFlag);
 }
 
-QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageType,
-                                    int srcHeight, int srcWidth, int ocrFlag) {
+QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageType, int srcHeight,
+                                    int srcWidth, int ocrFlag) {
   if (!image) return nullptr;
   if (ocrFlag) return image;  // text-reading mode: full size, untouched
   switch (imageType) {

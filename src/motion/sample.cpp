@@ -61,7 +61,8 @@ void sample_grey(const unsigned char* frame, int64_t rowStride, int width, int h
       layout = {rowStride, 2};
       break;
     default:  // no layout: a grey image of zeros
-      for (int i = 0; i < dh; ++i) std::memset(work->imageData + int64_t(i) * work->widthStep, 0, dw);
+      for (int i = 0; i < dh; ++i)
+        std::memset(work->imageData + int64_t(i) * work->widthStep, 0, dw);
       return;
   }
 

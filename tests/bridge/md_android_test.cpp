@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "camera_frames.h"
@@ -197,9 +197,9 @@ TEST_F(Bridge, EveryObtainedFrameIsReleasedOnceWithoutCopyBack) {
   FakeArray* sent = detect(lit, kT0 + 2000);
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->bytes.size(), size_t(kLength / 4));
-  EXPECT_EQ(sent->bytes[1], before[2]);       // row 0, column 1 of the half: source column 2
+  EXPECT_EQ(sent->bytes[1], before[2]);         // row 0, column 1 of the half: source column 2
   EXPECT_EQ(sent->bytes[320], before[2 * kW]);  // row 1 of the half: source row 2
-  EXPECT_EQ(lit->bytes, before);  // the halving stayed in the VM's copy
+  EXPECT_EQ(lit->bytes, before);                // the halving stayed in the VM's copy
   EXPECT_EQ(detect(frame(true), kT0 + 2200), nullptr);
   EXPECT_EQ(fakeVm.gets, 5);
   EXPECT_EQ(fakeVm.releases, 5);
@@ -288,8 +288,8 @@ class CameraBridge : public Bridge {
       buffers[k].capacity = p.frame().planes[k].length;
     }
     return fake(Java_com_quarmapi_quarmstory_BookRecognizer_jniMoveDetectPlanes(
-        &vm->env, nullptr, &buffers[0], kFw, &buffers[1], &buffers[2], kFw, pixelStride, width,
-        kFh, t, ocr, 0));
+        &vm->env, nullptr, &buffers[0], kFw, &buffers[1], &buffers[2], kFw, pixelStride, width, kFh,
+        t, ocr, 0));
   }
   // Reference, still, moving: the next lit frame at kT0 + 2000 is sent.
   void upToTheCameraSend() {
@@ -406,7 +406,8 @@ TEST_F(CameraBridge, RefusedArgumentsThrowNamingTheArgumentAndChangeNothing) {
       &vm->env, nullptr, &frame, stride, kFw, kFh, 106, kT0 + 2000, 1, 0));
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->bytes.size(), lit.size());
-  EXPECT_TRUE(std::equal(lit.begin(), lit.end(), reinterpret_cast<unsigned char*>(sent->bytes.data())));
+  EXPECT_TRUE(
+      std::equal(lit.begin(), lit.end(), reinterpret_cast<unsigned char*>(sent->bytes.data())));
 }
 
 TEST_F(Bridge, ReleaseResetsTheStateMachineAndKeepsTheRest) {

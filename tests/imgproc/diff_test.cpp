@@ -85,8 +85,9 @@ TEST(Threshold, StrictlyAboveTheIntegerPartBecomes255) {
     int firstSet;  // lowest byte value that becomes 255 (256: none)
   };
   const Case cases[] = {
-      {35.0, 36}, {35.9, 36}, {-0.5, 1}, {-1.0, 0}, {255.0, 256}, {1e12, 256},
-      {-1e12, 0}, {std::numeric_limits<double>::quiet_NaN(), 1}, {0.0, 1},
+      {35.0, 36},   {35.9, 36},  {-0.5, 1},  {-1.0, 0},
+      {255.0, 256}, {1e12, 256}, {-1e12, 0}, {std::numeric_limits<double>::quiet_NaN(), 1},
+      {0.0, 1},
   };
   const auto all = ramp(256);
   for (const Case& c : cases) {
@@ -103,7 +104,8 @@ TEST(Threshold, StrictlyAboveTheIntegerPartBecomes255) {
 TEST(Threshold, OtherTypesWriteNothingAndAbsentImagesAreReported) {
   Image src = grey_image(4, 1, {0, 100, 200, 255});
   Image dst = grey_image(4, 1, {1, 2, 3, 4});
-  for (int type : {int(QM_CV_THRESH_BINARY_INV), int(QM_CV_THRESH_TRUNC), int(QM_CV_THRESH_OTSU), 99}) {
+  for (int type :
+       {int(QM_CV_THRESH_BINARY_INV), int(QM_CV_THRESH_TRUNC), int(QM_CV_THRESH_OTSU), 99}) {
     EXPECT_EQ(stdout_of([&] { cvThresholdQM(src.get(), dst.get(), 35, 255, type); }), "");
     EXPECT_EQ(bytes_of(dst.get()), (std::vector<unsigned char>{1, 2, 3, 4}));
   }

@@ -11,9 +11,11 @@ Image grey_of(const std::vector<unsigned char>& frame, int w, int h, int ch, int
 }
 
 TEST(Luma, WeightsAndTruncation) {
-  struct Case { unsigned char r, g, b, grey; };
+  struct Case {
+    unsigned char r, g, b, grey;
+  };
   const Case cases[] = {
-      {255, 0, 0, 76}, {0, 255, 0, 149}, {0, 0, 255, 29}, {100, 150, 200, 140},  // 140.75
+      {255, 0, 0, 76},      {0, 255, 0, 149}, {0, 0, 255, 29}, {100, 150, 200, 140},  // 140.75
       {255, 255, 255, 255}, {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -52,7 +54,9 @@ TEST(GreyImage, LumaBytesOfEachFormat) {
 }
 
 TEST(GreyImage, SizedByTheFramesCode) {
-  struct Case { int code, ch, imageSize; };
+  struct Case {
+    int code, ch, imageSize;
+  };
   // 5 x 3 frames.
   const Case cases[] = {{0, 1, 15}, {6, 3, 48}, {7, 3, 48}, {106, 1, 22}, {123, 2, 30}, {5, 3, 48}};
   for (const Case& c : cases) {

@@ -16,14 +16,12 @@ struct SizeCase {
 
 TEST(CreateImage, SizeFollowsTheCodeNotTheChannels) {
   const SizeCase cases[] = {
-      {5, 2, 1, 7, 32, 5},       // 2 rows of 15 + 1
-      {8, 2, 3, 6, 48, 24},      // 8 % 4 == 0
-      {5, 3, 1, 106, 22, 5},     // 45 / 2 truncated
-      {4, 4, 1, 123, 32, 4},
-      {4, 4, 1, 124, 32, 4},
-      {3, 3, 1, 42, 36, 3},      // unknown code: default rule
-      {6, 4, 1, 0, 24, 6},
-      {0, 7, 1, 0, 0, 0},
+      {5, 2, 1, 7, 32, 5},    // 2 rows of 15 + 1
+      {8, 2, 3, 6, 48, 24},   // 8 % 4 == 0
+      {5, 3, 1, 106, 22, 5},  // 45 / 2 truncated
+      {4, 4, 1, 123, 32, 4}, {4, 4, 1, 124, 32, 4},
+      {3, 3, 1, 42, 36, 3},  // unknown code: default rule
+      {6, 4, 1, 0, 24, 6},   {0, 7, 1, 0, 0, 0},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " ch " << c.ch << " code " << c.code);
@@ -68,7 +66,9 @@ TEST(CopyImage, CopiesRowsWhateverTheBufferSizes) {
 }
 
 TEST(CopyImage, ShapeMismatchPrintsOnceAndCopiesNothing) {
-  struct Case { int w, h, ch; };
+  struct Case {
+    int w, h, ch;
+  };
   const Case others[] = {{5, 3, 1}, {6, 2, 1}, {5, 2, 3}};
   for (const Case& o : others) {
     Image src = make_image(5, 2, 1, QM_CV_RGB2GRAY);
@@ -90,13 +90,14 @@ TEST(CopyImage, RowsLongerThanTheBufferAreRefused) {
 }
 
 TEST(ImageToUChar, OwnSizeRule) {
-  struct Case { int w, h, ch, code, bytes; };
+  struct Case {
+    int w, h, ch, code, bytes;
+  };
   const Case cases[] = {
-      {10, 10, 1, 106, 100},  // one channel: the luma plane only
-      {6, 2, 3, 7, 40},       // 36 + 2 * 2
-      {5, 2, 2, 123, 20},
-      {5, 2, 1, 7, 10},       // one channel: no rounding bytes
-      {4, 2, 2, 42, 16},      // W*H*nChannels + (W%4)*H
+      {10, 10, 1, 106, 100},                    // one channel: the luma plane only
+      {6, 2, 3, 7, 40},                         // 36 + 2 * 2
+      {5, 2, 2, 123, 20},    {5, 2, 1, 7, 10},  // one channel: no rounding bytes
+      {4, 2, 2, 42, 16},                        // W*H*nChannels + (W%4)*H
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -51,9 +51,14 @@ TEST(Init, ExtremeArgumentsSaturateInsteadOfWrapping) {
 }
 
 TEST(UserMode, ThresholdTableAndStickyFingerCrop) {
-  struct Case { int ocr, finger, minThr, maxThr, cropAfter; };
+  struct Case {
+    int ocr, finger, minThr, maxThr, cropAfter;
+  };
   const Case cases[] = {
-      {1, 1, 5, 15, 0}, {0, 7, 25, 30, 0}, {-3, 0, 5, 60, 33}, {0, 0, 20, 60, 33},
+      {1, 1, 5, 15, 0},
+      {0, 7, 25, 30, 0},
+      {-3, 0, 5, 60, 33},
+      {0, 0, 20, 60, 33},
   };
   for (const Case& c : cases) {
     MotionDetection md = init_record(40, 200, 50, 33, 1000, 0, 0);
@@ -134,7 +139,9 @@ TEST_F(Detector, CropOf33PercentOf50RowsCompares34) {
 }
 
 TEST_F(Detector, CropRatesOutsidePercentStayInsideTheImage) {
-  struct Case { int rate, keptRows; };
+  struct Case {
+    int rate, keptRows;
+  };
   for (const Case& c : {Case{-50, 50}, Case{0, 50}, Case{100, 0}, Case{250, 0}}) {
     SCOPED_TRACE(c.rate);
     cvFreeImageQM(md_.frame1);
@@ -161,20 +168,27 @@ TEST_F(Detector, RefusesAFrameItCannotWalk) {
 
 // The state machine on its own: state and lastSend in, count in, state out.
 TEST(UpdateState, TransitionTable) {
-  struct Case { int state, lastSend, changes, expected; };
+  struct Case {
+    int state, lastSend, changes, expected;
+  };
   // min_thr 20, max_thr 60, send_state 2.
   const Case cases[] = {
-      {0, 0, 60, 0},  {0, 0, 61, 1},    // leaving rest is strict
-      {1, 0, 20, 1},  {1, 0, 19, 2},    // settling is strict
-      {2, 0, 19, 3},  {5, 0, 0, 6},     // still frames count on
-      {2, 0, 20, 1},  {7, 0, 500, 1},   // movement while settling
-      {2, 1, 0, 0},   {3, 1, 61, 1},    // reset after a send, then one step
-      {1, 1, 0, 2},                     // no reset below send_state
-      {INT32_MAX, 0, 0, INT32_MAX},     // the settling count saturates
+      {0, 0, 60, 0},
+      {0, 0, 61, 1},  // leaving rest is strict
+      {1, 0, 20, 1},
+      {1, 0, 19, 2},  // settling is strict
+      {2, 0, 19, 3},
+      {5, 0, 0, 6},  // still frames count on
+      {2, 0, 20, 1},
+      {7, 0, 500, 1},  // movement while settling
+      {2, 1, 0, 0},
+      {3, 1, 61, 1},                 // reset after a send, then one step
+      {1, 1, 0, 2},                  // no reset below send_state
+      {INT32_MAX, 0, 0, INT32_MAX},  // the settling count saturates
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " lastSend " << c.lastSend
-                                    << " n " << c.changes);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << c.state << " lastSend " << c.lastSend << " n " << c.changes);
     MotionDetection md = init_record(20, 60, 10, 0, 0, 0, 0);
     md.state = c.state;
     md.lastSend = c.lastSend;

@@ -15,8 +15,8 @@ namespace {
 unsigned char* fast_road(MotionDetection* md, unsigned char* image, const FrameShape& f,
                          int64_t now, const Call& c) {
   if (c.fromModes)
-    return getMotionResult(md, image, f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code), now,
-                           c.ocrFlag, c.fingerFlag);
+    return getMotionResult(md, image, f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code), now, c.ocrFlag,
+                           c.fingerFlag);
   return getMotionResultThreshold(md, image, f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code), now,
                                   c.minThr, c.maxThr, c.ocrFlag);
 }
@@ -26,27 +26,31 @@ void expect_same_record(const MotionDetection& a, const MotionDetection& b) {
   MotionDetection x = a, y = b;
   x.frame1 = y.frame1 = nullptr;
   EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0)
-      << "changes " << a.number_of_changes << " / " << b.number_of_changes << ", state "
-      << a.state << " / " << b.state << ", lastTimer " << a.lastTimer << " / " << b.lastTimer
-      << ", lastSend " << a.lastSend << " / " << b.lastSend;
+      << "changes " << a.number_of_changes << " / " << b.number_of_changes << ", state " << a.state
+      << " / " << b.state << ", lastTimer " << a.lastTimer << " / " << b.lastTimer << ", lastSend "
+      << a.lastSend << " / " << b.lastSend;
   ASSERT_EQ(a.frame1 == nullptr, b.frame1 == nullptr);
   if (!a.frame1) return;
   const IplImageQM &r = *a.frame1, &s = *b.frame1;
-  EXPECT_EQ(std::vector<int>({r.nSize, r.nChannels, r.depth, r.width, r.height, r.imageSize,
-                              r.widthStep}),
-            std::vector<int>({s.nSize, s.nChannels, s.depth, s.width, s.height, s.imageSize,
-                              s.widthStep}));
+  EXPECT_EQ(std::vector<int>(
+                {r.nSize, r.nChannels, r.depth, r.width, r.height, r.imageSize, r.widthStep}),
+            std::vector<int>(
+                {s.nSize, s.nChannels, s.depth, s.width, s.height, s.imageSize, s.widthStep}));
   EXPECT_EQ(bytes_of(a.frame1), bytes_of(b.frame1));
 }
 
 int random_channels(std::mt19937& rng, int code) {
   switch (code) {
     case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY: return 3 + int(rng() % 2);
+    case QM_CV_RGB2GRAY:
+      return 3 + int(rng() % 2);
     case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2: return 2 + int(rng() % 3);
-    case 42: return int(rng() % 5);  // no layout: never read
-    default: return 1 + int(rng() % 4);
+    case QM_CV_YUV2GRAY_YUY2:
+      return 2 + int(rng() % 3);
+    case 42:
+      return int(rng() % 5);  // no layout: never read
+    default:
+      return 1 + int(rng() % 4);
   }
 }
 
@@ -61,9 +65,9 @@ class Scenario {
     FrameShape f = new_size(code);
     const int dstHeights[] = {1, 2, 12, 50, f.h, f.h + 1 + int(rng_() % 40), 3 * f.h};
     const int crops[] = {0, 0, 33, 50, 99, 100, int(rng_() % 101)};
-    MotionDetection fast = init_record(int(rng_() % 60), int(rng_() % 200), dstHeights[rng_() % 7],
-                                       crops[rng_() % 7], int(rng_() % 3) * 20,
-                                       int(rng_() % 3) * 5, 0);
+    MotionDetection fast =
+        init_record(int(rng_() % 60), int(rng_() % 200), dstHeights[rng_() % 7], crops[rng_() % 7],
+                    int(rng_() % 3) * 20, int(rng_() % 3) * 5, 0);
     fast.send_state = 1 + int(rng_() % 3);
     MotionDetection ref = fast;
 
@@ -82,10 +86,10 @@ class Scenario {
         for (int p = 0; p < 5; ++p) frame[rng_() % frame.size()] += 97;
       }  // else the same frame again
       SCOPED_TRACE(testing::Message() << "code " << f.code << " " << f.w << "x" << f.h << " ch "
-                                      << f.channels << " dstHeight " << fast.dstHeight
-                                      << " crop " << fast.cropRate << " frame " << k);
-      const Call call = {rng_() % 2 == 0, int(rng_() % 2), int(rng_() % 4 == 0),
-                         int(rng_() % 40), int(rng_() % 80)};
+                                      << f.channels << " dstHeight " << fast.dstHeight << " crop "
+                                      << fast.cropRate << " frame " << k);
+      const Call call = {rng_() % 2 == 0, int(rng_() % 2), int(rng_() % 4 == 0), int(rng_() % 40),
+                         int(rng_() % 80)};
       now += int(rng_() % 12);
 
       std::vector<unsigned char> a = frame, b = frame;

@@ -72,13 +72,17 @@ class FrameRoad : public testing::TestWithParam<Format> {
 TEST_P(FrameRoad, MovementThenRestSendsOnceWhenTheWaitHasPassed) {
   const Format& f = GetParam();
   const std::vector<unsigned char> still = page(f, false), moved = page(f, true);
-  struct Step { bool moved; int state; bool sent; };
+  struct Step {
+    bool moved;
+    int state;
+    bool sent;
+  };
   // t = 200, 300, ...: rest, rest, movement, then still frames until the
   // send wait ends at t = 2000; the frame after the send is back at rest.
   std::vector<Step> steps = {{false, 0, false}, {false, 0, false}, {true, 1, false}};
   for (int k = 3; k < 18; ++k) steps.push_back({true, k - 1, false});
-  steps.push_back({true, 17, true});    // t = 2000: e == serverWaitTime
-  steps.push_back({true, 0, false});    // reset after the send
+  steps.push_back({true, 17, true});  // t = 2000: e == serverWaitTime
+  steps.push_back({true, 0, false});  // reset after the send
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(testing::Message() << f.name << " frame " << i);
     std::vector<unsigned char> frame = steps[i].moved ? moved : still;
@@ -147,7 +151,8 @@ TEST(CompareGate, ZeroIntervalAcceptsTheSameTimeAndDropsEarlier) {
   EXPECT_EQ(md.lastTimer, 500);
   // Timestamps whose difference leaves 64 bits are ordered, not wrapped.
   md.lastTimer = INT64_MAX;
-  EXPECT_EQ(getMotionResult(&md, frame.data(), kW, kH, 1, QM_CV_GRAY2GRAY, INT64_MIN, 0, 0), nullptr);
+  EXPECT_EQ(getMotionResult(&md, frame.data(), kW, kH, 1, QM_CV_GRAY2GRAY, INT64_MIN, 0, 0),
+            nullptr);
   EXPECT_EQ(md.lastTimer, INT64_MAX);
   cvFreeImageQM(md.frame1);
 }
@@ -159,7 +164,8 @@ TEST(SendGate, SettledButTooSoonWaitsForTheNextStillFrame) {
   EXPECT_EQ(getMotionResult(&md, frame.data(), kW, kH, 1, QM_CV_GRAY2GRAY, 1999, 0, 0), nullptr);
   EXPECT_EQ(md.lastSend, 0);
   EXPECT_EQ(md.state, 3);
-  EXPECT_EQ(getMotionResult(&md, frame.data(), kW, kH, 1, QM_CV_GRAY2GRAY, 2000, 0, 0), frame.data());
+  EXPECT_EQ(getMotionResult(&md, frame.data(), kW, kH, 1, QM_CV_GRAY2GRAY, 2000, 0, 0),
+            frame.data());
   EXPECT_EQ(md.lastSend, 1);
   EXPECT_EQ(md.lastMdTimer, 2000);
   cvFreeImageQM(md.frame1);
@@ -215,8 +221,9 @@ TEST(BadFrames, RefusedWithoutAnyChange) {
     md.state = 4;
     std::vector<unsigned char> frame(c.bufferBytes, 9);
     const MotionDetection before = md;
-    EXPECT_EQ(getMotionResult(&md, frame.data(), c.w, c.h, c.channels, QM_IMAGE_TYPE(c.code), 5, 0, 0),
-              nullptr);
+    EXPECT_EQ(
+        getMotionResult(&md, frame.data(), c.w, c.h, c.channels, QM_IMAGE_TYPE(c.code), 5, 0, 0),
+        nullptr);
     EXPECT_EQ(std::memcmp(&before, &md, sizeof md), 0);
     EXPECT_EQ(frame, std::vector<unsigned char>(c.bufferBytes, 9));
   }

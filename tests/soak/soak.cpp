@@ -4,13 +4,13 @@
 // that stops and restarts the camera does. It fails when a byte of heap is
 // left behind at any release, or when the resident size grows after warm-up.
 //   qm_soak [frames] [rss-bound-KiB]      defaults: 1000000 frames, 4096 KiB
+#include <malloc.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <malloc.h>
 
 #include "motion_detect_c.h"
 
@@ -36,8 +36,8 @@ constexpr long kCheckEvery = 10000;
 struct Format {
   int code, channels;
 };
-constexpr Format kFormats[] = {{QM_CV_GRAY2GRAY, 1},    {QM_CV_BGR2GRAY, 3},
-                               {QM_CV_RGB2GRAY, 3},     {QM_CV_YUV2GRAY_420, 1},
+constexpr Format kFormats[] = {{QM_CV_GRAY2GRAY, 1},     {QM_CV_BGR2GRAY, 3},
+                               {QM_CV_RGB2GRAY, 3},      {QM_CV_YUV2GRAY_420, 1},
                                {QM_CV_YUV2GRAY_UYVY, 2}, {QM_CV_YUV2GRAY_YUY2, 2}};
 
 size_t frame_bytes(const Format& f) {
@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
   Totals totals;
 
   for (long cycle = 0; totals.frames < frames; ++cycle) {
-    run_cycle(cycle, std::min<long>(kFramesPerCycle, frames - totals.frames), now, buffer,
-              totals);
+    run_cycle(cycle, std::min<long>(kFramesPerCycle, frames - totals.frames), now, buffer, totals);
     // Between cycles nothing of the detector is held: the heap is as it was.
     const size_t heap = live_heap_bytes();
     if (exact && heap != heapAtStart) {
@@ -157,10 +156,11 @@ int main(int argc, char** argv) {
     }
   }
   const long expectedSends = totals.frames / kFramesPerScene / 4;
-  std::printf("soak: %ld frames, %ld sends, leaked heap bytes %zd%s, resident %ld KiB after "
-              "warm-up, %ld KiB at most\n",
-              totals.frames, totals.sends, ssize_t(live_heap_bytes() - heapAtStart),
-              exact ? "" : " (not exact: glibc's thread cache is on)", rssAfterWarmUp, rssMax);
+  std::printf(
+      "soak: %ld frames, %ld sends, leaked heap bytes %zd%s, resident %ld KiB after "
+      "warm-up, %ld KiB at most\n",
+      totals.frames, totals.sends, ssize_t(live_heap_bytes() - heapAtStart),
+      exact ? "" : " (not exact: glibc's thread cache is on)", rssAfterWarmUp, rssMax);
   if (totals.sends < expectedSends) {
     std::fprintf(stderr, "only %ld sends, expected at least %ld\n", totals.sends, expectedSends);
     return 1;
