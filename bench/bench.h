@@ -6,6 +6,7 @@
 namespace qmbench {
 
 void register_road();     // road/, road_modes/, straight/
+void register_floor();    // floor/: reading only the pixels the road samples
 void register_toolkit();  // grey/, nearest/
 void register_half();     // half/, half_plain/, half_luma/, memcpy_rows/, memcpy_out/
 void register_opencv();   // opencv/, built only with OpenCV

@@ -1,7 +1,8 @@
-// Runs every benchmark, then prints the ratios that matter side by side:
-// how the road's cost grows with the frame, how far ahead it is of the
-// straightforward road and of OpenCV, and how close the halvings come to
-// memcpy and to libyuv. Pass --qm_no_summary to leave the summary out.
+// Runs every benchmark, then prints the ratios that matter side by side: how
+// close the road comes to its floor, how its cost grows with the frame, how
+// far ahead it is of the straightforward road and of OpenCV, and how close
+// the halvings come to memcpy and to libyuv. Pass --qm_no_summary to leave
+// the summary out.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -59,19 +60,23 @@ class Summary {
 void print_summary(const std::map<std::string, double>& seconds) {
   Summary sum(seconds);
   std::printf("\n==== Summary (ratios of time per call) ====\n");
-  std::printf("\nRoad cost, 1920x1080 over 640x480 (target <= 2):\n");
-  for (const char* what : {"road", "road_modes"})
+  sum.ratios("The road over its floor, reading only the pixels it samples (target <= 2):", "road",
+             "floor", true);
+  std::printf("\nRoad cost, 1920x1080 over 640x480 (target <= 1.5), and the floor's:\n");
+  for (const char* what : {"road", "road_modes", "floor"})
     for (const Format& f : kFormats)
       sum.line(std::string(what) + "/" + f.name + "/1920x1080",
                std::string(what) + "/" + f.name + "/640x480");
   sum.ratios("Straightforward convert-then-sample road over the road (speed-up):", "straight",
              "road", true);
   sum.ratios(
-      "OpenCV pipeline over the road (target >= 20 at 1920x1080 for bgr, rgb, uyvy, "
-      "yuyv; >= 1 for nv21):",
+      "OpenCV pipeline over the road (target >= 1.5 for grey and nv21, >= 20 for bgr, "
+      "rgb, uyvy, yuyv):",
       "opencv", "road", true);
-  sum.ratios("Halving in place over memcpy of the rows it reads (target <= 1.5):", "half",
-             "memcpy_rows", true);
+  sum.ratios("OpenCV pipeline over the road's floor (where below 1.5, no road can reach 1.5):",
+             "opencv", "floor", true);
+  sum.ratios("Halving in place over memcpy of the rows it reads (target <= 1.2 at 1920x1080):",
+             "half", "memcpy_rows", true);
   sum.ratios("Halving in place over memcpy of its output bytes:", "half", "memcpy_out", true);
   std::printf("\nLuma part of a 4:2:0 halving over libyuv ScalePlane kFilterNone (target <= 1):\n");
   for (const Size& s : kSizes)
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
   argc = kept;
 
   qmbench::register_road();
+  qmbench::register_floor();
   qmbench::register_toolkit();
   qmbench::register_half();
 #ifdef QM_BENCH_OPENCV

@@ -21,7 +21,7 @@ QM_API void cvHalfRGB(const unsigned char* dataSrc, unsigned char* dataDst, int 
     return;
   // An odd last row is never kept.
   qm::half_plane(dataSrc, int64_t(srcWidth) * srcChannels, dataDst, srcHeight / 2 * 2, srcWidth / 2,
-                 srcChannels);
+                 srcChannels, srcWidth);
 }
 
 QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst, int srcHeight,
@@ -29,7 +29,7 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst, i
   const int64_t w = srcWidth, h = srcHeight;
   if (!dataSrc || !dataDst || h < 1 || w < 1 || w * h * 3 / 2 > qm::kMaxBytes) return;
   const int64_t frameBytes = w * h * 3 / 2;
-  qm::half_plane(dataSrc, w, dataDst, srcHeight, int((w + 1) / 2), 1);
+  qm::half_plane(dataSrc, w, dataDst, srcHeight, int((w + 1) / 2), 1, w);
   int64_t n = (h + 1) / 2 * ((w + 1) / 2);
   // Every second chroma pair of every second chroma row. With a width of
   // 4k + 1 the last pair starts at the row's last byte and its second byte is
@@ -41,13 +41,13 @@ QM_API void cvHalfYUV420(const unsigned char* dataSrc, unsigned char* dataDst, i
   const int chromaRows = int(h / 2);
   if (!tail) {
     const qm::ChromaPlanes nv = {dataSrc + base, dataSrc + base + 1, w, w, 2, 2};
-    qm::half_chroma(nv, dataDst + n, chromaRows, pairs);
+    qm::half_chroma(nv, dataDst + n, chromaRows, pairs, w / 2);
     return;
   }
   for (int64_t y = 0; y < chromaRows; y += 2) {
     const int64_t row = base + y * w;
     const qm::ChromaPlanes nv = {dataSrc + row, dataSrc + row + 1, w, w, 2, 2};
-    qm::half_chroma(nv, dataDst + n, 1, pairs);
+    qm::half_chroma(nv, dataDst + n, 1, pairs, w / 2);
     n += 2 * pairs;
     const int64_t at = row + w - 1;
     dataDst[n] = dataSrc[at];

@@ -39,22 +39,31 @@ void copy_rows(const unsigned char* src, int64_t srcStride, unsigned char* dst, 
 }
 
 void half_plane(const unsigned char* src, int64_t srcStride, unsigned char* dst, int rows,
-                int outUnits, int unit) {
+                int outUnits, int unit, int64_t srcUnits) {
   if (rows <= 0 || outUnits <= 0 || unit <= 0) return;
   const int64_t rowBytes = int64_t(outUnits) * unit;
   const HalfRowKernel kernel = half_row_kernel(unit);
+  // The kernels may read the unit each kept one skips; where a row ends on a
+  // kept unit (an odd width), the last one is taken by hand.
+  const int lastByHand = srcUnits >= 2 * int64_t(outUnits) ? 0 : 1;
+  const int64_t last = int64_t(outUnits - 1) * unit;
   for (int64_t y = 0, i = 0; y < rows; y += 2, ++i) {
-    if (kernel)
-      kernel(src + y * srcStride, dst + i * rowBytes, outUnits);
-    else
-      half_units(src + y * srcStride, dst + i * rowBytes, outUnits, unit);
+    const unsigned char* s = src + y * srcStride;
+    unsigned char* d = dst + i * rowBytes;
+    if (!kernel) {
+      half_units(s, d, outUnits, unit);
+      continue;
+    }
+    kernel(s, d, outUnits - lastByHand);
+    if (lastByHand)
+      for (int k = 0; k < unit; ++k) d[last + k] = s[2 * last + k];
   }
 }
 
-void half_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int pairs) {
+void half_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int pairs, int64_t rowPairs) {
   if (rows <= 0 || pairs <= 0) return;
   if (interleaved_run(c)) {
-    half_plane(c.first, c.firstStride, dst, rows, pairs, 2);
+    half_plane(c.first, c.firstStride, dst, rows, pairs, 2, rowPairs);
     return;
   }
   const int64_t firstJump = 2 * int64_t(c.firstStep), secondJump = 2 * int64_t(c.secondStep);
@@ -102,7 +111,14 @@ int64_t half_422(const unsigned char* src, int64_t srcStride, unsigned char* dst
   int64_t n = 0;
   for (int64_t y = 0; y < height; y += 2) {
     const unsigned char* row = src + y * srcStride;
-    kernel(row, dst + n, groups);
+    // The kernel may read the group each kept one skips; where the row of
+    // 2*width bytes ends before the last one's, that group is taken by hand.
+    if (8 * int64_t(groups) <= 2 * int64_t(width)) {
+      kernel(row, dst + n, groups);
+    } else {
+      kernel(row, dst + n, groups - 1);
+      std::memmove(dst + n + 4 * int64_t(groups - 1), row + 8 * int64_t(groups - 1), 4);
+    }
     n += 4 * int64_t(groups);
     if (tail) {
       const unsigned char* at = row + 2 * int64_t(width - 1);

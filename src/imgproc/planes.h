@@ -19,13 +19,15 @@ void copy_rows(const unsigned char* src, int64_t srcStride, unsigned char* dst, 
                int64_t rowBytes);
 
 // Rows 0, 2, 4, ... of rows, and of each the units 0, 2, 4, ... as outUnits
-// units of unit bytes. Writes ((rows + 1) / 2) * outUnits * unit bytes.
+// units of unit bytes; a source row holds srcUnits units, and nothing past
+// them is read. Writes ((rows + 1) / 2) * outUnits * unit bytes.
 void half_plane(const unsigned char* src, int64_t srcStride, unsigned char* dst, int rows,
-                int outUnits, int unit);
+                int outUnits, int unit, int64_t srcUnits);
 
 // Pairs of a 4:2:0 chroma plane pair: for rows 0, 2, 4, ... of rows, and m
 // below pairs, the bytes first[2*m*firstStep] and second[2*m*secondStep] of
-// that row. An NV21 or NV12 row is first = row, second = row + 1, steps 2.
+// that row. An NV21 or NV12 row is first = row, second = row + 1, steps 2,
+// and holds rowPairs pairs from first (the rest of a row is not read).
 // Writes ((rows + 1) / 2) * pairs * 2 bytes.
 struct ChromaPlanes {
   const unsigned char* first;
@@ -33,7 +35,7 @@ struct ChromaPlanes {
   int64_t firstStride, secondStride;  // row to row
   int firstStep, secondStep;          // sample to sample
 };
-void half_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int pairs);
+void half_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int pairs, int64_t rowPairs);
 
 // Every chroma row whole, interleaved: pairs pairs a row.
 void interleave_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int pairs);

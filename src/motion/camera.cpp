@@ -28,8 +28,8 @@ void write_yuv_420_888(const CameraFrameQM& f, int ocrFlag, unsigned char* out) 
     qm::interleave_chroma(vu, out + int64_t(w) * h, h / 2, w / 2);
     return;
   }
-  qm::half_plane(y.data, y.rowStride, out, h, w / 2, 1);
-  qm::half_chroma(vu, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4);
+  qm::half_plane(y.data, y.rowStride, out, h, w / 2, 1, w);
+  qm::half_chroma(vu, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4, w / 2);
 }
 
 // A packed frame without the padding at its row ends, whole or halved.
@@ -47,8 +47,8 @@ void write_packed(const CameraFrameQM& f, int ocrFlag, unsigned char* out) {
       // Even sizes: no chroma pair reaches past its row.
       const unsigned char* chroma = p.data + int64_t(h) * p.rowStride;
       const qm::ChromaPlanes nv = {chroma, chroma + 1, p.rowStride, p.rowStride, 2, 2};
-      qm::half_plane(p.data, p.rowStride, out, h, w / 2, 1);
-      qm::half_chroma(nv, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4);
+      qm::half_plane(p.data, p.rowStride, out, h, w / 2, 1, w);
+      qm::half_chroma(nv, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4, w / 2);
       return;
     }
     case QM_CV_YUV2GRAY_UYVY:
@@ -56,7 +56,8 @@ void write_packed(const CameraFrameQM& f, int ocrFlag, unsigned char* out) {
       qm::half_422(p.data, p.rowStride, out, w, h);
       return;
     default:  // grey, BGR, RGB; one pixel wide or high halves to nothing
-      if (w >= 2 && h >= 2) qm::half_plane(p.data, p.rowStride, out, h / 2 * 2, w / 2, pixelBytes);
+      if (w >= 2 && h >= 2)
+        qm::half_plane(p.data, p.rowStride, out, h / 2 * 2, w / 2, pixelBytes, w);
       return;
   }
 }

@@ -28,11 +28,6 @@ int scale_by_crop(int thr, int cropRate) {
   return saturate_int32(int64_t(thr) * (100 - int64_t(cropRate)) / 100);
 }
 
-// Rows cut off the top. A rate below 0 cuts nothing, above 100 everything.
-int crop_rows(int height, int cropRate) {
-  return int(std::clamp<int64_t>(int64_t(height) * cropRate / 100, 0, height));
-}
-
 // Change mask of frame2 against frame1 into the scratch image, then count.
 void compare_into(MotionDetection* md, const IplImageQM* frame2, IplImageQM* motion) {
   cvAbsDiffQM(md->frame1, frame2, motion);
@@ -62,8 +57,10 @@ bool detect_grey(MotionDetection* md, IplImageQM* frame, int cut, bool fresh,
   IplImageQM* ref = fresh ? cvCreateImageQM(frame->width, kept, 1, imageType) : nullptr;
   if (fresh && !ref) return false;
 
-  cvCutQM(frame, frame, cut);
-  frame->height = kept;
+  if (cut) {
+    cvCutQM(frame, frame, cut);
+    frame->height = kept;
+  }
   md->number_of_changes = 0;
   const int64_t bytes = int64_t(kept) * frame->width;
   if (fresh) {
@@ -72,24 +69,20 @@ bool detect_grey(MotionDetection* md, IplImageQM* frame, int cut, bool fresh,
     cvFreeImageQM(md->frame1);
     md->frame1 = ref;
   } else {
-    // The count without a change mask, then the frame over the reference;
-    // a new reference would hold zeros past the frame's bytes.
+    // The count without a change mask and the frame over the reference, in
+    // one pass; a new reference would hold zeros past the frame's bytes.
     unsigned char* data = md->frame1->imageData;
-    md->number_of_changes = saturate_int32(qm::count_changes(data, frame->imageData, bytes));
-    std::memmove(data, frame->imageData, size_t(bytes));
+    md->number_of_changes =
+        saturate_int32(qm::refresh_counting_changes(data, frame->imageData, bytes));
     std::memset(data + bytes, 0, size_t(md->frame1->imageSize - bytes));
   }
   updateState(md);
   return true;
 }
 
-}  // namespace
-
-namespace qm {
-
-bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageType) {
-  if (!md || !rows_fit(frame)) return false;
-  const int cut = crop_rows(frame->height, md->cropRate);
+// detectMotion with cut rows off the top of frame (0 for a working image that
+// holds only the rows the crop keeps).
+bool detect_cut(MotionDetection* md, IplImageQM* frame, int cut, QM_IMAGE_TYPE imageType) {
   const int kept = frame->height - cut;
   const bool fresh = !md->frame1 || md->frame1->width != frame->width || md->frame1->height != kept;
   if (plain_grey(frame) && (fresh || refreshable(md->frame1, frame->width, kept, imageType)))
@@ -126,6 +119,24 @@ bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageTy
   }
   updateState(md);
   return true;
+}
+
+}  // namespace
+
+namespace qm {
+
+int crop_rows(int height, int cropRate) {
+  return int(std::clamp<int64_t>(int64_t(height) * cropRate / 100, 0, height));
+}
+
+bool detect_motion(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageType) {
+  if (!md || !rows_fit(frame)) return false;
+  return detect_cut(md, frame, crop_rows(frame->height, md->cropRate), imageType);
+}
+
+bool detect_cropped(MotionDetection* md, IplImageQM* frame, QM_IMAGE_TYPE imageType) {
+  if (!md || !rows_fit(frame)) return false;
+  return detect_cut(md, frame, 0, imageType);
 }
 
 }  // namespace qm

@@ -56,25 +56,11 @@ RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
                    const Thresholds& thr) {
   // 1. Compare gate: too soon after the last accepted frame, no work at all.
   if (!waited(nowTime, md->lastTimer, md->compareTimer)) return RoadEnd::kDropped;
-
-  // 2. Working image, sampled straight from the frame: only the sampled
-  // pixels are converted to grey. On the stack when small, else the heap.
   const int workWidth = working_width(md, frame.width, frame.height);
   if (workWidth < 1) return RoadEnd::kDropped;
-  const int64_t workBytes = int64_t(workWidth) * md->dstHeight;
-  unsigned char stackPixels[kStackWorkingBytes];
-  std::unique_ptr<unsigned char[], FreeDeleter> heapPixels;
-  if (workBytes > kStackWorkingBytes) {
-    heapPixels.reset(static_cast<unsigned char*>(std::malloc(size_t(workBytes))));
-    if (!heapPixels) return RoadEnd::kNoMemory;
-  }
-  IplImageQM work =
-      grey_record(heapPixels ? heapPixels.get() : stackPixels, workWidth, md->dstHeight);
-  sample_grey(frame.data, frame.rowStride, frame.width, frame.height, frame.pixelBytes, frame.code,
-              &work);
 
-  // 3. Detection. Should it fail for want of memory, the record goes back to
-  // how it was before this frame.
+  // The frame's thresholds first: finger mode turns the crop off. Should the
+  // detection fail for want of memory, the record goes back to how it was.
   const MotionDetection before = *md;
   md->lastTimer = nowTime;
   if (thr.fromModes) {
@@ -83,7 +69,28 @@ RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
     md->max_thr = thr.maxThr;
     md->min_thr = thr.minThr;
   }
-  if (!detect_motion(md, &work, QM_CV_GRAY2GRAY)) {
+
+  // 2. Working image: only the rows the crop keeps, sampled straight from
+  // the frame (only the sampled pixels are converted to grey) into place. On
+  // the stack when small, else the heap.
+  const int cut = crop_rows(md->dstHeight, md->cropRate);
+  const int kept = md->dstHeight - cut;
+  const int64_t keptBytes = int64_t(workWidth) * kept;
+  unsigned char stackPixels[kStackWorkingBytes];
+  std::unique_ptr<unsigned char[], FreeDeleter> heapPixels;
+  if (keptBytes > kStackWorkingBytes) {
+    heapPixels.reset(static_cast<unsigned char*>(std::malloc(size_t(keptBytes))));
+    if (!heapPixels) {
+      *md = before;
+      return RoadEnd::kNoMemory;
+    }
+  }
+  IplImageQM work = grey_record(heapPixels ? heapPixels.get() : stackPixels, workWidth, kept);
+  sample_rows(frame, sampler_for(frame, workWidth), workWidth, cut, kept, work.imageData);
+
+  // 3. Detection on the kept rows: compare, count, refresh the reference,
+  // step the state.
+  if (!detect_cropped(md, &work, QM_CV_GRAY2GRAY)) {
     *md = before;
     return RoadEnd::kNoMemory;
   }

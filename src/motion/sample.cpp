@@ -1,81 +1,77 @@
-// Nearest-neighbour sampling of the frame's grey straight from the frame.
+// Nearest-neighbour sampling of the frame's grey straight from the frame. The
+// plane function picks the row function and its steps once; the row
+// functions only step through bytes.
 #include "motion/sample.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "imgproc/luma.h"
 
 namespace {
 
-// Where the sampled pixels of one frame lie: row y starts at y * rowStep,
-// pixel x at x * pixelBytes within it.
-struct Layout {
-  int64_t rowStep;
-  int64_t pixelBytes;
-};
-
-// A stored luma byte a pixel (grey, 4:2:0 luma plane, packed 4:2:2).
-void sample_luma_row(const unsigned char* row, unsigned char* dst, int dstWidth, int n,
-                     int lastColumn, int64_t pixelBytes) {
-  for (int j = 0, x = 0; j < dstWidth; ++j, x += n)
-    dst[j] = row[std::min(x, lastColumn) * pixelBytes];
-}
-
-// Interleaved colour; r and b are the red and blue offsets in a pixel.
-void sample_colour_row(const unsigned char* row, unsigned char* dst, int dstWidth, int n,
-                       int lastColumn, int64_t pixelBytes, int r, int b) {
-  for (int j = 0, x = 0; j < dstWidth; ++j, x += n) {
-    const unsigned char* p = row + std::min(x, lastColumn) * pixelBytes;
-    dst[j] = qm::luma(p[r], p[1], p[b]);
-  }
+// BGR/RGB: the red and blue offsets in a pixel; green is byte 1.
+template <int R, int B>
+void sample_row_colour(const unsigned char* src, unsigned char* dst, int count, int64_t step) {
+  for (int j = 0; j < count; ++j, src += step) dst[j] = qm::luma(src[R], src[1], src[B]);
 }
 
 }  // namespace
 
 namespace qm {
 
-void sample_grey(const unsigned char* frame, int64_t rowStride, int width, int height,
-                 int pixelBytes, QM_IMAGE_TYPE code, IplImageQM* work) {
-  const int dw = work->width, dh = work->height;
-  if (dw <= 0 || dh <= 0 || width < 1 || height < 1) return;
-  const int n = width / dw;
+void sample_row_luma(const unsigned char* src, unsigned char* dst, int count, int64_t step) {
+  // Four samples a round: the loads are independent, the stores adjacent.
+  int j = 0;
+  for (; j + 4 <= count; j += 4, src += 4 * step) {
+    dst[j] = src[0];
+    dst[j + 1] = src[step];
+    dst[j + 2] = src[2 * step];
+    dst[j + 3] = src[3 * step];
+  }
+  for (; j < count; ++j, src += step) dst[j] = *src;
+}
 
-  Layout layout;
-  int lumaOffset = 0;
-  switch (code) {
+void sample_row_rgb(const unsigned char* src, unsigned char* dst, int count, int64_t step) {
+  sample_row_colour<0, 2>(src, dst, count, step);
+}
+
+void sample_row_bgr(const unsigned char* src, unsigned char* dst, int count, int64_t step) {
+  sample_row_colour<2, 0>(src, dst, count, step);
+}
+
+Sampler sampler_for(const FrameRows& frame, int workWidth) {
+  // The one ratio of widths serves both axes. Column j*n never passes the
+  // last column: j < workWidth gives j*n <= width - n.
+  const int64_t n = workWidth > 0 ? frame.width / workWidth : 0;
+  switch (frame.code) {
     case QM_CV_GRAY2GRAY:  // the grey image is the frame's first rows
     case QM_CV_YUV2GRAY_420:
-      layout = {rowStride, 1};
-      break;
+      return {sample_row_luma, 0, n, n};
     case QM_CV_BGR2GRAY:
+      return {sample_row_bgr, 0, n * frame.pixelBytes, n};
     case QM_CV_RGB2GRAY:
-      layout = {rowStride, pixelBytes};
-      break;
-    case QM_CV_YUV2GRAY_UYVY:
-      layout = {rowStride, 2};
-      lumaOffset = 1;
-      break;
-    case QM_CV_YUV2GRAY_YUY2:
-      layout = {rowStride, 2};
-      break;
+      return {sample_row_rgb, 0, n * frame.pixelBytes, n};
+    case QM_CV_YUV2GRAY_UYVY:  // luma in the odd bytes
+      return {sample_row_luma, 1, 2 * n, n};
+    case QM_CV_YUV2GRAY_YUY2:  // luma in the even bytes
+      return {sample_row_luma, 0, 2 * n, n};
     default:  // no layout: a grey image of zeros
-      for (int i = 0; i < dh; ++i)
-        std::memset(work->imageData + int64_t(i) * work->widthStep, 0, dw);
-      return;
+      return {nullptr, 0, 0, n};
   }
+}
 
-  for (int i = 0; i < dh; ++i) {
-    const int64_t y = std::min<int64_t>(int64_t(i) * n, height - 1);
-    const unsigned char* row = frame + y * layout.rowStep;
-    unsigned char* dst = work->imageData + int64_t(i) * work->widthStep;
-    if (code == QM_CV_RGB2GRAY)
-      sample_colour_row(row, dst, dw, n, width - 1, layout.pixelBytes, 0, 2);
-    else if (code == QM_CV_BGR2GRAY)
-      sample_colour_row(row, dst, dw, n, width - 1, layout.pixelBytes, 2, 0);
-    else
-      sample_luma_row(row + lumaOffset, dst, dw, n, width - 1, layout.pixelBytes);
+void sample_rows(const FrameRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
+                 unsigned char* dst) {
+  if (workWidth <= 0 || rows <= 0) return;
+  if (!s.row) {
+    std::memset(dst, 0, size_t(int64_t(workWidth) * rows));
+    return;
+  }
+  const int64_t lastRow = frame.height - 1;
+  for (int64_t i = firstRow; i < int64_t(firstRow) + rows; ++i, dst += workWidth) {
+    const int64_t y = std::min(i * s.ratio, lastRow);
+    s.row(frame.data + y * frame.rowStride + s.firstByte, dst, workWidth, s.step);
   }
 }
 

@@ -1,25 +1,41 @@
 // The working image straight from the caller's frame: only the sampled pixels
-// are converted to grey, so the cost follows the working size, not the
-// frame's.
+// are read, and only those of the rows the crop keeps, so the cost follows
+// the working image, not the frame.
 #ifndef QM_MOTION_SAMPLE_H_
 #define QM_MOTION_SAMPLE_H_
 
 #include <cstdint>
 
-#include "qm_imgproc.h"
+#include "motion/road.h"
 
 namespace qm {
 
-// Fills work (one channel, rows widthStep bytes apart) exactly as converting
-// the frame to grey (cvCreateImageGRAYQMByUChar) and sampling that with
-// cvRsizeNear would, or sampling the luma plane with cvGrayRsizeNear for
-// 4:2:0: work (i, j) is the grey of frame pixel (min(i*n, height-1),
-// min(j*n, width-1)) with n = width / work->width. Frame row y starts at
-// frame + y * rowStride; a BGR/RGB pixel takes pixelBytes (>= 3) bytes, a
-// packed 4:2:2 one 2, grey and 4:2:0 luma 1. A code without a layout gives
-// zeros. Every row must be readable whole.
-void sample_grey(const unsigned char* frame, int64_t rowStride, int width, int height,
-                 int pixelBytes, QM_IMAGE_TYPE code, IplImageQM* work);
+// One row of the working image: count samples, step bytes apart from src,
+// as grey.
+using SampleRow = void (*)(const unsigned char* src, unsigned char* dst, int count, int64_t step);
+
+void sample_row_luma(const unsigned char* src, unsigned char* dst, int count, int64_t step);
+void sample_row_rgb(const unsigned char* src, unsigned char* dst, int count, int64_t step);
+void sample_row_bgr(const unsigned char* src, unsigned char* dst, int count, int64_t step);
+
+// How a frame is sampled, chosen once a call: the row function for its code,
+// the first byte of the first sample and the steps between samples, for a
+// working image workWidth pixels wide.
+struct Sampler {
+  SampleRow row;      // NULL for a code without a layout: zeros
+  int64_t firstByte;  // within a row: the luma byte of packed 4:2:2
+  int64_t step;       // between samples of a row: ratio times pixel bytes
+  int64_t ratio;      // n = frame width / working width, for both axes
+};
+Sampler sampler_for(const FrameRows& frame, int workWidth);
+
+// Rows firstRow .. firstRow + rows - 1 of the working image, back to back
+// into dst (rows of workWidth bytes): working pixel (i, j) is the grey of
+// frame pixel (min(i*n, height-1), j*n), exactly as converting the frame to
+// grey (cvCreateImageGRAYQMByUChar) and sampling that with cvRsizeNear would
+// give it, or sampling the luma plane with cvGrayRsizeNear for 4:2:0.
+void sample_rows(const FrameRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
+                 unsigned char* dst);
 
 }  // namespace qm
 

@@ -29,9 +29,10 @@ namespace qm {
 // Half rows: half_rowN(src, dst, count) writes units 0, 2, 4, ... of src as
 // count units to dst: dst[u*j + k] = src[2*u*j + k] for j < count, k < u
 // (u = N bytes: a pixel of 1 or 3 bytes, a 4:2:0 chroma pair, a packed 4:2:2
-// group). It reads no byte past the last kept unit (src[(2*count - 1) * u -
-// 1]) and writes no byte past dst[u*count - 1]. dst may equal src, or lie
-// anywhere before it: every source byte is read before a store can reach it.
+// group). It may read the unit each kept one skips, the last one's too: up to
+// src[2*count*u - 1], never further; it writes no byte past dst[u*count - 1].
+// dst may equal src, or lie anywhere before it: every source byte is read
+// before a store can reach it.
 using HalfRowKernel = void (*)(const unsigned char* src, unsigned char* dst, int count);
 
 void half_row1_c(const unsigned char* src, unsigned char* dst, int count);
@@ -59,13 +60,20 @@ void half_row4_neon(const unsigned char* src, unsigned char* dst, int count);
 // Change count: the bytes i < n with |a[i] - b[i]| > QM_CHANGE_THRESHOLD,
 // counted without making a change mask.
 using ChangeCountKernel = int64_t (*)(const unsigned char* a, const unsigned char* b, int64_t n);
+// The same count while it copies frame into ref (ref[i] = frame[i]), in one
+// pass: the detector's steady state, comparing with the reference and
+// refreshing it at once.
+using RefreshKernel = int64_t (*)(unsigned char* ref, const unsigned char* frame, int64_t n);
 
 int64_t count_changes_c(const unsigned char* a, const unsigned char* b, int64_t n);
+int64_t refresh_counting_changes_c(unsigned char* ref, const unsigned char* frame, int64_t n);
 #if QM_SIMD_X86
 int64_t count_changes_sse2(const unsigned char* a, const unsigned char* b, int64_t n);
+int64_t refresh_counting_changes_sse2(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 #if QM_SIMD_NEON
 int64_t count_changes_neon(const unsigned char* a, const unsigned char* b, int64_t n);
+int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 
 #if QM_SIMD_X86
@@ -78,6 +86,7 @@ bool cpu_has_avx2();
 struct Kernels {
   HalfRowKernel halfRow[5];  // by unit bytes, 1 to 4; [0] is NULL
   ChangeCountKernel countChanges;
+  RefreshKernel refreshCountingChanges;
 };
 const Kernels& kernels();
 
@@ -88,6 +97,10 @@ inline HalfRowKernel half_row_kernel(int unit) {
 
 inline int64_t count_changes(const unsigned char* a, const unsigned char* b, int64_t n) {
   return kernels().countChanges(a, b, n);
+}
+
+inline int64_t refresh_counting_changes(unsigned char* ref, const unsigned char* frame, int64_t n) {
+  return kernels().refreshCountingChanges(ref, frame, n);
 }
 
 }  // namespace qm

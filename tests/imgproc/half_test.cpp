@@ -219,9 +219,9 @@ TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
   for (int c : {127, 128, 129, 960, 1001}) counts.push_back(c);
   for (int count : counts) {
     SCOPED_TRACE(testing::Message() << k.name << " count " << count);
-    // The source ends with the last kept unit, the destination with the
-    // last unit written.
-    const std::vector<unsigned char> src = random_bytes(rng, size_t(2 * count - 1) * k.unit);
+    // The source ends with the unit the last kept one skips, the
+    // destination with the last unit written.
+    const std::vector<unsigned char> src = random_bytes(rng, size_t(2 * count) * k.unit);
     std::vector<unsigned char> expected(size_t(count) * k.unit), out(expected.size());
     plain_kernel(k.unit)(src.data(), expected.data(), count);
     k.kernel(src.data(), out.data(), count);

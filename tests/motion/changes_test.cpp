@@ -13,17 +13,19 @@ using Counter = int64_t (*)(const unsigned char*, const unsigned char*, int64_t)
 struct CounterCase {
   const char* name;
   Counter count;
+  qm::RefreshKernel refresh;  // the same count, refreshing the reference
 };
 
 // Every vector count this target has; the plain one is the reference.
 const CounterCase kCounters[] = {
 #if QM_SIMD_X86
-    {"sse2", qm::count_changes_sse2},
+    {"sse2", qm::count_changes_sse2, qm::refresh_counting_changes_sse2},
 #endif
 #if QM_SIMD_NEON
-    {"neon", qm::count_changes_neon},
+    {"neon", qm::count_changes_neon, qm::refresh_counting_changes_neon},
 #endif
-    {"plain", qm::count_changes_c},  // the reference must pass the threshold cases too
+    // The reference must pass the threshold cases too.
+    {"plain", qm::count_changes_c, qm::refresh_counting_changes_c},
 };
 
 class ChangeCount : public testing::TestWithParam<CounterCase> {};
@@ -40,7 +42,12 @@ TEST_P(ChangeCount, SameAsThePlainCount) {
       b[i] = rng() % 2 ? static_cast<unsigned char>(rng())
                        : static_cast<unsigned char>(a[i] + (rng() % 2 ? near : -near));
     }
-    ASSERT_EQ(GetParam().count(a.data(), b.data(), n), qm::count_changes_c(a.data(), b.data(), n));
+    const int64_t expected = qm::count_changes_c(a.data(), b.data(), n);
+    ASSERT_EQ(GetParam().count(a.data(), b.data(), n), expected);
+    // Refreshing: the same count, and the reference then holds the frame.
+    std::vector<unsigned char> ref = a;
+    ASSERT_EQ(GetParam().refresh(ref.data(), b.data(), n), expected);
+    ASSERT_EQ(ref, b);
   }
 }
 
@@ -51,6 +58,7 @@ TEST_P(ChangeCount, ThresholdIsStrict) {
   b[39] = 136;
   a[20] = 255, b[20] = 0;
   EXPECT_EQ(GetParam().count(a.data(), b.data(), 40), 3);
+  EXPECT_EQ(GetParam().refresh(a.data(), b.data(), 40), 3);
 }
 
 // The table the library runs takes the vector kernels the machine has: the
@@ -61,10 +69,12 @@ TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
   EXPECT_EQ(k.halfRow[0], nullptr);
 #if QM_SIMD_NEON
   EXPECT_EQ(k.countChanges, qm::count_changes_neon);
+  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_neon);
   const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_neon, qm::half_row2_neon,
                                         qm::half_row3_neon, qm::half_row4_neon};
 #elif QM_SIMD_X86
   EXPECT_EQ(k.countChanges, qm::count_changes_sse2);
+  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_sse2);
   const bool avx2 = qm::cpu_has_avx2();
   const qm::HalfRowKernel expected[] = {
       nullptr, avx2 ? qm::half_row1_avx2 : qm::half_row1_sse2,
@@ -73,6 +83,7 @@ TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
       avx2 ? qm::half_row4_avx2 : qm::half_row4_sse2};
 #else
   EXPECT_EQ(k.countChanges, qm::count_changes_c);
+  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_c);
   const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_c, qm::half_row2_c,
                                         qm::half_row3_word, qm::half_row4_c};
 #endif
