@@ -64,8 +64,8 @@ void floor_read(benchmark::State& state, Format f, Size s) {
     const unsigned char* frame = frames[k++ & 1].data();
     unsigned char* dst = out.data();
     for (int i = cut; i < kDstHeight; ++i)
-      dst = read_row<kBytes>(frame + std::min(i * n, s.h - 1) * rowBytes + p.offset, dst,
-                             workWidth, step);
+      dst = read_row<kBytes>(frame + std::min(i * n, s.h - 1) * rowBytes + p.offset, dst, workWidth,
+                             step);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
