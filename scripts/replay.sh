@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The library's main job on the command line: installs what is missing
-# (Debian), builds md-replay (Release) and replays the bundled sample clip
-# through the detector, writing the report to out/replay.
-#   bash scripts/replay.sh                  the sample clip
+# (Debian), builds md-replay (Release), replays the bundled sample clip
+# through the detector, writing the report to out/replay, then sweeps
+# settings on it and on the hard clip against their marked pages (out/sweep,
+# out/sweep-hard).
+#   bash scripts/replay.sh                  the sample clip, then the sweeps
 #   bash scripts/replay.sh clip.y4m --ocr   any md-replay arguments instead
 #   QM_JOBS=2 bash scripts/replay.sh        fewer parallel build jobs
 # The build takes the compiler's warnings as they come (no -Werror): this is
@@ -13,6 +15,7 @@ source "$(dirname "$0")/ci-lib.sh"      # root, jobs, cmake_configure, cmake_bui
 source "$root/scripts/install-lib.sh"  # install_missing
 dir=build/replay-demo
 out=out/replay
+clips=out/clips
 
 install_missing cmake make g++ libpng-dev libyuv-dev
 echo "== building md-replay in $dir"
@@ -31,4 +34,14 @@ fi
 cd "$root"
 echo "== replaying the bundled sample clip"
 "$tool" --out "$out" --log "$out/frames.csv" --stages
-echo "== open $root/$out/index.html"
+echo "== sweeping max-thr and send-wait on it, scored against its marked pages"
+mkdir -p "$clips"
+"$tool" --write-sample "$clips/sample.y4m"
+"$tool" --write-sample "$clips/hard.y4m" --clip hard
+"$tool" --truth "$clips/sample.truth" --thresholds 20,0 \
+  --sweep max-thr=50:500:50,send-wait=0:3000:500 --out out/sweep
+echo "== sweeping four settings on the hard clip"
+"$tool" --clip hard --truth "$clips/hard.truth" \
+  --sweep min-thr=10:130:20,max-thr=50:350:50,compare-interval=0:200:100,send-wait=1000:2000:500 \
+  --out out/sweep-hard | sed -n '/^best/,$p'
+echo "== open $root/$out/index.html, $root/out/sweep/index.html and $root/out/sweep-hard/index.html"

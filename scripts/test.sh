@@ -19,14 +19,15 @@ cd "$root"
 
 # Debian packages the build and the tests use. The library itself needs
 # none of them: OpenCV and libyuv are benchmark peers, libpng and libyuv
-# serve md-replay, expat and ffmpeg its tests.
+# serve md-replay, expat and ffmpeg its tests, chromium and nodejs the check
+# of its report pages in a browser.
 packages=(
   cmake make g++ pkg-config
   clang-format-14
   googletest libgtest-dev libbenchmark-dev
   libpng-dev libexpat1-dev
   default-jdk-headless junit5
-  ffmpeg
+  ffmpeg chromium nodejs
   libopencv-dev libyuv-dev
   # the sanitize, arm, fuzz and soak stages
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils

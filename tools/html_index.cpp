@@ -47,6 +47,18 @@ void stages_section(const ReportPage& p, std::string* h) {
   *h += "</div>\n";
 }
 
+// The scores against the marked pages: the first line, then the others as
+// a list.
+void truth_section(const ReportPage& p, std::string* h) {
+  if (p.truth.empty()) return;
+  *h += "<h2>Marked pages</h2>\n<p>" + xml_text(p.truth[0]) + "</p>\n<ul>\n";
+  for (size_t i = 1; i < p.truth.size(); ++i) {
+    const size_t start = p.truth[i].find_first_not_of(' ');
+    *h += "<li>" + xml_text(p.truth[i].substr(start == std::string::npos ? 0 : start)) + "</li>\n";
+  }
+  *h += "</ul>\n";
+}
+
 }  // namespace
 
 std::string index_html(const ReportPage& p) {
@@ -58,6 +70,7 @@ std::string index_html(const ReportPage& p) {
   for (const std::string& s : p.settings) h += "<li>" + xml_text(s) + "</li>\n";
   h += "</ul>\n<p>" + xml_text(p.summary) + "</p>\n";
   h += "<p><img class=\"timeline\" src=\"" + xml_text(p.timeline) + "\" alt=\"timeline\"/></p>\n";
+  truth_section(p, &h);
   sends_section(p, &h);
   stages_section(p, &h);
   h += "</body>\n</html>\n";

@@ -23,6 +23,7 @@ struct ReportPage {
   std::string timeline;  // path relative to the page
   std::vector<SendRecord> sends;
   std::vector<StagePictures> stages;
+  std::vector<std::string> truth;  // with --truth: the scores, then a line a page
 };
 
 // A well-formed (XHTML-compatible) HTML5 page; all text is escaped here.

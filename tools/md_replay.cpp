@@ -1,6 +1,7 @@
 // md-replay: recorded camera frames through the detector's entry points,
 // frame by frame. This file is the program's flow: open the input, its
-// timing and the outputs, set up the record, replay every frame, report.
+// timing and the outputs, set up the record, replay every frame, report. A
+// sweep (--sweep) has its own flow (sweep_main.cpp).
 #include <unistd.h>
 
 #include <chrono>
@@ -8,89 +9,35 @@
 #include <string>
 #include <vector>
 
+#include "bundled_clips.h"
 #include "exit_status.h"
 #include "frame_source.h"
 #include "html_index.h"
 #include "options.h"
 #include "replay.h"
+#include "replay_input.h"
+#include "replay_settings.h"
 #include "report_files.h"
 #include "run_description.h"
-#include "sample_clip.h"
 #include "send_log.h"
+#include "sweep_main.h"
+#include "truth_report.h"
 
 namespace qm_tools {
 namespace {
 
-bool read_whole_file(const std::string& path, std::vector<char>* text, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return *error = errno_text("cannot open"), false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->insert(text->end(), buf, buf + n);
-  const bool failed = std::ferror(f);
-  if (failed) *error = errno_text("cannot read");
-  std::fclose(f);
-  return !failed;
-}
-
 // Everything one run holds: where frames come from, where results go.
 struct Run {
   Options opt;
-  std::string name;  // the input as messages name it
-  FILE* file = nullptr;
-  std::vector<uint8_t> sample;
-  FrameSource source;
-  std::vector<int64_t> timestamps;
+  ReplayInput input;
   FrameLog log;
   ReplaySettings settings;
+  Truth truth;  // with --truth
   std::vector<FrameRecord> frames;
   std::vector<SendRecord> sends;
   std::vector<StagePictures> stages;
   std::vector<std::string> described;
 };
-
-int open_input(Run* run) {
-  const Options& o = run->opt;
-  ByteInput in;
-  if (o.input.empty()) {
-    run->name = "sample clip";
-    run->sample = sample_clip_y4m();
-    in = memory_input(run->sample.data(), run->sample.size());
-  } else if (o.input == "-") {
-    run->name = "standard input";
-    in = stream_input(stdin);
-  } else {
-    run->name = o.input;
-    run->file = std::fopen(o.input.c_str(), "rb");
-    if (!run->file) return fail(run->name, errno_text("cannot open"), kExitInput);
-    in = stream_input(run->file);
-  }
-  std::string error;
-  const bool ok = o.raw ? open_raw(in, o.format, o.width, o.height, &run->source, &error)
-                        : open_y4m(in, &run->source, &error);
-  if (!ok) {
-    if (!o.raw && error.find("YUV4MPEG2") != std::string::npos)
-      error += "; for raw frames give --format and --size";
-    return fail(run->name, error, kExitInput);
-  }
-  return 0;
-}
-
-int open_timing(Run* run) {
-  const Options& o = run->opt;
-  if (o.have_fps) run->source.rate = o.fps;
-  if (!o.timestamps.empty()) {
-    std::vector<char> text;
-    std::string error;
-    if (!read_whole_file(o.timestamps, &text, &error) ||
-        !parse_timestamps(text.data(), text.size(), &run->timestamps, &error))
-      return fail(o.timestamps, error, kExitInput);
-    return 0;
-  }
-  if (run->source.rate.num <= 0)
-    return fail(run->name, "no frame rate (F tag); give --fps or --timestamps", kExitInput);
-  return 0;
-}
 
 int open_outputs(Run* run) {
   const Options& o = run->opt;
@@ -103,29 +50,18 @@ int open_outputs(Run* run) {
   return 0;
 }
 
-void set_up_detector(Run* run) {
-  const Options& o = run->opt;
-  ReplaySettings& s = run->settings;
-  s.initial = QM_MOTION_STATIC_DEFAULTS;
-  if (o.initialise) {
-    initMotionDetection(&s.initial, o.min_thr, o.max_thr, o.min_thr_wait, o.dst_height, o.crop_rate,
-                        o.send_wait, o.compare_interval, o.start_time);
-  }
-  s.explicit_thresholds = o.explicit_thresholds;
-  s.min_thr = o.thresholds_min;
-  s.max_thr = o.thresholds_max;
-  s.ocr_flag = o.ocr;
-  s.finger_flag = o.finger;
-}
-
 void describe(Run* run) {
-  run->described = describe_run(run->opt, run->name, run->source, run->settings.initial);
+  run->described =
+      describe_run(run->opt, run->input.name, run->input.source, run->settings.initial);
+  if (!run->opt.truth.empty())
+    run->described.push_back("truth: " + run->opt.truth + ", " +
+                             std::to_string(run->truth.pages.size()) + " pages");
   for (const std::string& line : run->described) std::printf("%s\n", line.c_str());
 }
 
 // A send: its picture in the report (when there is one), then its line.
 int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame) {
-  const FrameSource& src = run->source;
+  const FrameSource& src = run->input.source;
   const bool halved = !run->opt.ocr;
   SendRecord s;
   s.index = r.index;
@@ -159,21 +95,6 @@ struct Progress {
   }
 };
 
-// Frame i's time: from --timestamps, else from the frame rate.
-int frame_time(const Run& run, int64_t i, int64_t* time_ms) {
-  if (run.opt.timestamps.empty()) {
-    *time_ms = frame_time_ms(run.source.rate, i);
-    return 0;
-  }
-  if (size_t(i) >= run.timestamps.size())
-    return fail(
-        run.opt.timestamps,
-        "has " + std::to_string(run.timestamps.size()) + " values, the input has more frames",
-        kExitInput);
-  *time_ms = run.timestamps[size_t(i)];
-  return 0;
-}
-
 // One replayed frame: kept, logged, and its send and stages written out.
 int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame,
                const StageImages* stages) {
@@ -192,27 +113,27 @@ int replay_all(Run* run) {
   std::vector<uint8_t> frame;
   StageImages stages;
   StageImages* want_stages = run->opt.stages ? &stages : nullptr;
+  FrameSource& source = run->input.source;
   Progress progress;
   int rc = 0;
   for (int64_t i = 0; rc == 0; ++i) {
     std::string error;
-    const ReadStatus st = read_frame(&run->source, &frame, &error);
+    const ReadStatus st = read_frame(&source, &frame, &error);
     if (st == ReadStatus::kEnd) break;
     if (st == ReadStatus::kError) {
-      rc = fail(run->name, error, kExitInput);
+      rc = fail(run->input.name, error, kExitInput);
       break;
     }
     int64_t time_ms = 0;
-    if ((rc = frame_time(*run, i, &time_ms)) != 0) break;
-    const FrameRecord r =
-        replay_frame(&md, run->settings, run->source, &frame, i, time_ms, want_stages);
+    if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
+    const FrameRecord r = replay_frame(&md, run->settings, source, &frame, i, time_ms, want_stages);
     rc = note_frame(run, r, frame, want_stages);
     progress.update(i + 1, time_ms);
   }
   progress.clear();
   cvFreeImageQM(md.frame1);
-  if (rc == 0 && run->frames.empty() && run->source.frames_read == 0 && !run->source.y4m)
-    rc = fail(run->name, "empty input: no frames", kExitInput);
+  if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
+    rc = fail(run->input.name, "empty input: no frames", kExitInput);
   return rc;
 }
 
@@ -224,37 +145,64 @@ std::string summary_line(const Run& run) {
          " accepted, " + std::to_string(run.sends.size()) + " sent";
 }
 
-// The summary line, the log closed, then the report's pages.
+// With --truth: the scores printed, for the page and the timeline. 0, or the
+// exit code when the pages do not fit the frames replayed.
+int score_truth(const Run& run, std::vector<std::string>* lines, std::vector<MarkedSpan>* spans) {
+  if (run.opt.truth.empty()) return 0;
+  const std::vector<int64_t> times = frame_times_of(run.frames);
+  if (int rc = check_truth_against(run.opt.truth, run.truth, times)) return rc;
+  const TruthScore score = score_sends(run.truth, times, send_times_of(run.frames));
+  *lines = truth_lines(run.truth, score);
+  for (const std::string& line : *lines) std::printf("%s\n", line.c_str());
+  *spans = marked_spans(run.truth, times, score);
+  return 0;
+}
+
+// The summary line, the scores, the log closed, then the report's pages.
 int finish(Run* run) {
   const Options& o = run->opt;
   const std::string summary = summary_line(*run);
   std::printf("%s\n", summary.c_str());
+  std::vector<std::string> truth_text;
+  std::vector<MarkedSpan> spans;
+  const int truth_rc = score_truth(*run, &truth_text, &spans);
   if (run->log.is_open() && !run->log.close())
     return fail(o.log, errno_text("cannot write"), kExitInput);
-  if (o.out.empty()) return 0;
-  const ReportPage page{run->name,      run->described, summary,
-                        "timeline.svg", run->sends,     run->stages};
-  return write_report_pages(o.out, run->frames, run->settings.initial.send_state, page);
+  if (o.out.empty()) return truth_rc;
+  const ReportPage page{run->input.name, run->described, summary,   "timeline.svg",
+                        run->sends,      run->stages,    truth_text};
+  const int rc =
+      write_report_pages(o.out, run->frames, run->settings.initial.send_state, page, spans);
+  return truth_rc != 0 ? truth_rc : rc;
 }
 
-int write_sample(const std::string& path) {
-  const std::vector<uint8_t> clip = sample_clip_y4m();
+int write_file(const std::string& path, const void* bytes, size_t size) {
   FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!f) return fail(path, errno_text("cannot write"), kExitInput);
-  const bool ok = std::fwrite(clip.data(), 1, clip.size(), f) == clip.size();
+  const bool ok = std::fwrite(bytes, 1, size, f) == size;
   if ((f != stdout ? std::fclose(f) : std::fflush(f)) != 0 || !ok)
     return fail(path, errno_text("cannot write"), kExitInput);
   return 0;
 }
 
+// The bundled clip as Y4M, and beside a named file its truth file.
+int write_sample(const Options& o) {
+  const BundledClip& clip = *find_bundled_clip(o.clip);
+  const std::vector<uint8_t> bytes = clip.y4m();
+  if (int rc = write_file(o.write_sample, bytes.data(), bytes.size())) return rc;
+  if (o.write_sample == "-") return 0;
+  const std::string truth = clip_truth_text(clip);
+  return write_file(truth_path_beside(o.write_sample), truth.data(), truth.size());
+}
+
 // Opens everything, replays, reports; what was replayed before a bad frame
 // is still reported.
 int replay_run(Run* run) {
-  int rc = open_input(run);
-  if (rc == 0) rc = open_timing(run);
+  int rc = open_replay_input(run->opt, &run->input);
+  if (rc == 0 && !run->opt.truth.empty()) rc = load_truth(run->opt.truth, &run->truth);
   if (rc == 0) rc = open_outputs(run);
   if (rc != 0) return rc;
-  set_up_detector(run);
+  run->settings = replay_settings(run->opt);
   describe(run);
   rc = replay_all(run);
   const int report_rc = finish(run);
@@ -272,10 +220,9 @@ int run_tool(int argc, char** argv) {
     std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
-  if (!run.opt.write_sample.empty()) return write_sample(run.opt.write_sample);
-  const int rc = replay_run(&run);
-  if (run.file) std::fclose(run.file);
-  return rc;
+  if (!run.opt.write_sample.empty()) return write_sample(run.opt);
+  if (run.opt.sweeping()) return run_sweep(run.opt);
+  return replay_run(&run);
 }
 
 }  // namespace

@@ -6,14 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "bundled_clips.h"
 #include "motion_detect_c.h"
 
 namespace qm_tools {
 namespace {
-
-// Large enough for any working image, small enough that the detector's
-// scaling of thresholds by the crop share stays within 32 bits.
-constexpr int64_t kMaxThreshold = 20000000;
 
 bool parse_int64(const std::string& s, int64_t lo, int64_t hi, int64_t* value) {
   const bool negative = !s.empty() && s[0] == '-';
@@ -43,6 +40,11 @@ bool parse_pair(const std::string& s, char sep, int64_t lo, int64_t hi, int* a, 
   const size_t at = s.find(sep);
   return at != std::string::npos && parse_int(s.substr(0, at), lo, hi, a) &&
          parse_int(s.substr(at + 1), lo, hi, b);
+}
+
+const char* clip_names() {
+  static const std::string names = bundled_clip_names();
+  return names.c_str();
 }
 
 struct Flag {
@@ -104,13 +106,76 @@ std::vector<Flag> flags() {
       {"--stages", nullptr, [](Options* o, const std::string&) { return o->stages = true; }},
       {"--write-sample", "a file name",
        [](Options* o, const std::string& v) { return o->write_sample = v, !v.empty(); }},
+      {"--clip", clip_names(),
+       [](Options* o, const std::string& v) {
+         o->clip_given = true;
+         return o->clip = v, find_bundled_clip(v) != nullptr;
+       }},
+      {"--truth", "a file name",
+       [](Options* o, const std::string& v) { return o->truth = v, !v.empty(); }},
+      {"--sweep", "NAME=FIRST:LAST:STEP,...",
+       [](Options* o, const std::string& v) { return o->sweep_text = v, !v.empty(); }},
+      {"--results", "a file name",
+       [](Options* o, const std::string& v) { return o->results = v, !v.empty(); }},
+      {"--map", "A,B: one or two swept settings",
+       [](Options* o, const std::string& v) { return o->map_text = v, !v.empty(); }},
+      {"--jobs", "a thread count from 1 to 256",
+       [](Options* o, const std::string& v) { return parse_int(v, 1, 256, &o->jobs); }},
       {"--help", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
       {"-h", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
   };
 }
 
+// --map A,B: one or two settings of the grid; the first two without it.
+bool read_map(Options* o, std::string* error) {
+  o->map.clear();
+  if (o->map_text.empty()) {
+    for (size_t i = 0; i < o->sweep.axes.size() && i < 2; ++i)
+      o->map.push_back(o->sweep.axes[i].name);
+    return true;
+  }
+  std::string text = o->map_text;
+  for (std::string item; !text.empty();) {
+    const size_t comma = text.find(',');
+    item = text.substr(0, comma);
+    text = comma == std::string::npos ? "" : text.substr(comma + 1);
+    bool found = false;
+    for (const SweepAxis& a : o->sweep.axes) {
+      if (item != sweep_name_text(a.name)) continue;
+      for (SweepName m : o->map)
+        if (m == a.name) return *error = "--map: " + item + " is named twice", false;
+      o->map.push_back(a.name);
+      found = true;
+    }
+    if (!found) return *error = "--map: " + item + " is not a swept setting", false;
+  }
+  if (o->map.size() > 2) return *error = "--map: one or two swept settings, A,B", false;
+  return true;
+}
+
+// The --sweep grid, and what it needs of the other flags.
+bool check_sweep(Options* o, std::string* error) {
+  if (!parse_sweep(o->sweep_text, &o->sweep, error)) return false;
+  const bool min = o->sweep.sweeps(SweepName::kMinThr), max = o->sweep.sweeps(SweepName::kMaxThr);
+  if (min != max && !o->explicit_thresholds)
+    return *error = std::string("--sweep: ") + (min ? "min-thr" : "max-thr") +
+                    " is swept without --thresholds MIN,MAX for " + (min ? "max-thr" : "min-thr"),
+           false;
+  if ((min || max) && o->finger)
+    return *error = "--finger has no effect with swept thresholds (it only picks mode thresholds)",
+           false;
+  if (o->stages)
+    return *error = "--stages does not go with --sweep (replay one setting alone for them)", false;
+  if (o->truth.empty())
+    return *error = "--sweep needs --truth FILE, the pages to score the settings against", false;
+  if (!o->map_text.empty() && o->out.empty())
+    return *error = "--map needs --out DIR, where the heat map goes", false;
+  return read_map(o, error);
+}
+
 // Flags that mean nothing together, or nothing alone.
-bool check_combination(const Options& o, std::string* error) {
+bool check_combination(Options* options, std::string* error) {
+  const Options& o = *options;
   if (o.raw && (o.width == 0 || (!o.have_fps && o.timestamps.empty())))
     return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
   if (o.width && !o.raw) return *error = "--size goes with --format", false;
@@ -122,7 +187,15 @@ bool check_combination(const Options& o, std::string* error) {
     return *error = "--finger has no effect with --thresholds (it only picks mode thresholds)",
            false;
   if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
-  return true;
+  if (o.clip_given && !o.input.empty())
+    return *error = "--clip picks a bundled clip: give it without INPUT", false;
+  if (o.sweep_text.empty()) {
+    if (!o.results.empty()) return *error = "--results goes with --sweep", false;
+    if (!o.map_text.empty()) return *error = "--map goes with --sweep", false;
+    if (o.jobs) return *error = "--jobs goes with --sweep", false;
+    return true;
+  }
+  return check_sweep(options, error);
 }
 
 }  // namespace
@@ -180,18 +253,20 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
     *options = o;
     return true;
   }
-  if (!check_combination(o, error)) return false;
+  if (!check_combination(&o, error)) return false;
   *options = o;
   return true;
 }
 
 std::string usage_text() {
   return R"(md-replay: replays recorded camera frames through the motion detector, frame
-by frame, as an app would, and shows when and what it would send.
+by frame, as an app would, and shows when and what it would send; with
+--sweep, replays them under a grid of settings and scores each against the
+pages that should have been sent.
 
 usage: md-replay [flags] [INPUT]
   INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input, or with
-          --format a raw dump of frames. Without INPUT: the bundled sample clip.
+          --format a raw dump of frames. Without INPUT: a bundled clip.
 
 Input
   --format F          raw frames: nv21 (code 106), gray (0), bgr (6), rgb (7),
@@ -199,6 +274,9 @@ Input
   --size WxH          raw frame size in pixels
   --fps N[/D]         frame i at round(i*1000*D/N) ms (Y4M: its F tag by default)
   --timestamps FILE   one millisecond value a line, one line a frame
+  --clip NAME         the bundled clip without INPUT: sample (a hand passes,
+                      a page turns) or hard (slow turns that settle in steps,
+                      a hand resting on a page, an exposure drift, noise)
   Y4M colour spaces: C420, C420jpeg, C420paldv, C420mpeg2 (fed as NV21: luma,
   then V,U pairs) and Cmono (fed as grey); no C tag means 4:2:0.
 
@@ -223,6 +301,46 @@ Detector
   --finger            finger mode: thresholds 25/30 (5/15 with --ocr), no crop
   --thresholds MIN,MAX  explicit thresholds (getMotionResultThreshold)
 
+Marked pages
+  --truth FILE        the pages that should be sent: one line a page, the
+                      range in which it lies still and should be sent once,
+                      FIRST-LAST frame numbers (from 0) or FIRST-LAST ms;
+                      # starts a comment. Prints, per replay or setting, the
+                      pages caught (a send inside the range) and missed, the
+                      duplicates (further sends inside a caught page), the
+                      false sends (outside every page) and the delay from a
+                      page's start to its first send; shades the pages on the
+                      timeline.
+
+Sweep
+  --sweep NAME=FIRST:LAST:STEP,...   replays the input under every combination
+                      of the values (a single VALUE is a range of one), each
+                      exactly as a plain replay with those flags added, and
+                      scores each against --truth (required). Names:
+                        min-thr, max-thr   the explicit thresholds, as
+                          --thresholds MIN,MAX; the one not swept comes from
+                          --thresholds, which is then required
+                        dst-height, crop-rate, send-wait, compare-interval
+                          the initialisation flags of the same names (any of
+                          them initialises the record, the others at their
+                          static values unless given)
+                      At most 10000 settings. The input is decoded once and
+                      every setting reads each frame in place through the
+                      camera-frame entry point (getMotionResultFrame or
+                      getMotionResultFrameThreshold), its own record each.
+  --results FILE      CSV, one row a setting: setting, the swept values, sends,
+                      caught, missed, duplicates, false_sends, median_delay_ms,
+                      worst_delay_ms, and the flags that replay it alone
+  --log DIR           with --sweep: DIR/setting-NNNN.csv, each setting's --log
+  --out DIR           with --sweep: heatmap.svg, results.csv, the timelines of
+                      the settings shown (settings/) and index.html
+  --map A[,B]         the heat map's settings (the first two swept by default);
+                      a cell standing for several settings shows their best
+  --jobs N            threads (default: one a CPU)
+  Standard output: the best settings by most pages caught, then fewest false
+  sends, fewest duplicates, smallest median delay (ties all listed, up to 10),
+  each with the jniMoveDetectInit and per-frame call that ship it.
+
 Output
   Standard output: each send (frame number from 0, time, size) and totals.
   --log FILE          CSV, one row a frame: index, time_ms, accepted, changes,
@@ -232,14 +350,16 @@ Output
                       only the tool's own files in it are overwritten
   --stages            with --out: each accepted frame's working image and
                       change mask (stages/) as PNG
-  --write-sample FILE write the bundled clip as Y4M and stop
+  --write-sample FILE write the bundled clip (--clip) as Y4M and its marked
+                      pages beside it (FILE with .truth for .y4m), and stop
   A halved 4:2:0 frame is a whole NV21 frame only when width and height are
   multiples of 4 (packed 4:2:2: width a multiple of 4, height even); otherwise
   its PNG shows the luma part only, as grey. YUV is viewed as full-range BT.601.
 
-Exit status: 0 done, 1 bad input or an output that cannot be written (the
-frames before a truncated or malformed frame are still replayed and reported),
-2 bad flag or value.
+Exit status: 0 done, 1 bad input (a frame, the timestamps, the truth file) or
+an output that cannot be written (the frames before a truncated or malformed
+frame are still replayed and reported), 2 bad flag or value (a --sweep range
+among them).
 )";
 }
 

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame_source.h"
+#include "sweep_grid.h"
 
 namespace qm_tools {
+
+// Large enough for any working image, small enough that the detector's
+// scaling of thresholds by the crop share stays within 32 bits.
+constexpr int64_t kMaxThreshold = 20000000;
 
 struct Options {
   std::string input;  // "" the bundled clip, "-" standard input
@@ -29,10 +35,27 @@ struct Options {
   int thresholds_min = 0, thresholds_max = 0;
   int ocr = 0, finger = 0;
 
-  std::string log, out;
+  std::string log, out;  // with --sweep, log is a directory
   bool stages = false;
   std::string write_sample;
+  std::string clip = "sample";  // the bundled clip without INPUT (bundled_clips.h)
+  bool clip_given = false;
   bool help = false;
+
+  // Marked pages to score the sends against (truth.h).
+  std::string truth;
+
+  // A sweep: its grid, its results CSV, the two settings of its heat map
+  // (the first two swept unless --map names them) and its threads (0: one a
+  // CPU).
+  std::string sweep_text;
+  SweepGrid sweep;
+  std::string results;
+  std::string map_text;
+  std::vector<SweepName> map;
+  int jobs = 0;
+
+  bool sweeping() const { return !sweep.axes.empty(); }
 };
 
 // Fills *options from argv; false with a one-line *error for a bad flag,

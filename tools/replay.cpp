@@ -1,4 +1,5 @@
-// One frame through getMotionResult or getMotionResultThreshold.
+// One frame through getMotionResult or getMotionResultThreshold, or through
+// their camera-frame forms.
 #include "replay.h"
 
 #include <cstring>
@@ -34,6 +35,23 @@ void capture_stages(const IplImageQM* before, const IplImageQM* after, StageImag
   cvFreeImageQM(diff);
 }
 
+// The frame's outcome from the record after the call. The detector stamps
+// every frame it compares; one it could not work on leaves the record as it
+// was.
+FrameRecord record_after(const MotionDetection& md, int64_t index, int64_t time_ms, bool gate_open,
+                         bool sent) {
+  FrameRecord r;
+  r.index = index;
+  r.time_ms = time_ms;
+  r.accepted = gate_open && md.lastTimer == time_ms && md.frame1;
+  r.changes = md.number_of_changes;
+  r.state = md.state;
+  r.min_thr = md.min_thr;
+  r.max_thr = md.max_thr;
+  r.sent = sent;
+  return r;
+}
+
 }  // namespace
 
 FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const FrameSource& source,
@@ -53,20 +71,43 @@ FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const Fra
                           QM_IMAGE_TYPE(f.code), time_ms, s.ocr_flag, s.finger_flag);
   }
 
-  FrameRecord r;
-  r.index = index;
-  r.time_ms = time_ms;
-  // The detector stamps every frame it compares; one it could not work on
-  // leaves the record as it was.
-  r.accepted = gate_open && md->lastTimer == time_ms && md->frame1;
-  r.changes = md->number_of_changes;
-  r.state = md->state;
-  r.min_thr = md->min_thr;
-  r.max_thr = md->max_thr;
-  r.sent = out != nullptr;
+  const FrameRecord r = record_after(*md, index, time_ms, gate_open, out != nullptr);
   if (stages && r.accepted) capture_stages(before, md->frame1, stages);
   cvFreeImageQM(before);
   return r;
+}
+
+CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame) {
+  const PixelFormatInfo& f = format_info(source.format);
+  CameraFrameQM c{};
+  c.width = source.width;
+  c.height = source.height;
+  c.format = f.code;
+  c.planes[0].data = frame;
+  c.planes[0].length = size_t(source.frame_bytes);
+  c.planes[0].rowStride = source.width * f.channels;
+  if (f.code == 106 && (source.width % 2 || source.height % 2)) {
+    c.format = QM_CV_GRAY2GRAY;
+    c.planes[0].length = size_t(source.width) * size_t(source.height);
+  }
+  return c;
+}
+
+FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& s,
+                                const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
+                                int64_t index, int64_t time_ms) {
+  const bool gate_open = isCompareDue(md, time_ms);
+  if (s.explicit_thresholds) {
+    getMotionResultFrameThreshold(md, &frame, time_ms, s.min_thr, s.max_thr, s.ocr_flag, out,
+                                  out_capacity);
+  } else {
+    getMotionResultFrame(md, &frame, time_ms, s.ocr_flag, s.finger_flag, out, out_capacity);
+  }
+  // The returned count cannot tell a send from none where the frame to send
+  // has no bytes (a grey or colour frame one pixel wide or high); the record
+  // can: the detector marks an accepted frame it sends.
+  const bool accepted = gate_open && md->lastTimer == time_ms && md->frame1;
+  return record_after(*md, index, time_ms, gate_open, accepted && md->lastSend == 1);
 }
 
 }  // namespace qm_tools

@@ -55,6 +55,22 @@ FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& settings,
                          const FrameSource& source, std::vector<uint8_t>* frame, int64_t index,
                          int64_t time_ms, StageImages* stages);
 
+// A decoded frame of source's format (frame_bytes at frame) described for
+// the camera-frame entry point, which reads it in place: planes[0] over the
+// packed bytes. A 4:2:0 frame of odd width or height is described as its
+// luma plane in grey, since that entry point takes 4:2:0 at even sizes only
+// and the detector reads nothing of it but the luma.
+CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame);
+
+// Replays one frame through getMotionResultFrame or
+// getMotionResultFrameThreshold: the same record and the same send as
+// replay_frame gives, with the frame only read. A send writes the frame to
+// send into out (out_capacity bytes, at least getFrameOutSize of the frame);
+// nothing else is written.
+FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& settings,
+                                const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
+                                int64_t index, int64_t time_ms);
+
 }  // namespace qm_tools
 
 #endif  // QM_TOOLS_REPLAY_H_

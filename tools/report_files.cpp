@@ -31,12 +31,6 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
   return true;
 }
 
-int write_text_or_fail(const std::string& path, const std::string& text) {
-  std::string error;
-  if (!write_text_file(path, text, &error)) return fail(path, error, kExitInput);
-  return 0;
-}
-
 int write_png_or_fail(const std::string& path, const ViewImage& v) {
   std::string error;
   if (v.width < 1) return 0;  // a halving of a 1-pixel side keeps nothing
@@ -53,6 +47,18 @@ std::string frame_file(const char* prefix, int64_t index) {
 }
 
 }  // namespace
+
+int write_text_or_fail(const std::string& path, const std::string& text) {
+  std::string error;
+  if (!write_text_file(path, text, &error)) return fail(path, error, kExitInput);
+  return 0;
+}
+
+int make_directory_or_fail(const std::string& dir) {
+  std::string error;
+  if (!make_directory(dir, &error)) return fail(dir, error, kExitInput);
+  return 0;
+}
 
 int make_report_dirs(const std::string& dir, bool stages) {
   std::string error;
@@ -87,8 +93,9 @@ int write_stage_pictures(const std::string& dir, const FrameRecord& frame,
 }
 
 int write_report_pages(const std::string& dir, const std::vector<FrameRecord>& frames,
-                       int send_state, const ReportPage& page) {
-  const std::string svg = timeline_svg(frames, send_state, page.title);
+                       int send_state, const ReportPage& page,
+                       const std::vector<MarkedSpan>& marked) {
+  const std::string svg = timeline_svg(frames, send_state, page.title, marked);
   if (int rc = write_text_or_fail(dir + "/timeline.svg", svg)) return rc;
   if (int rc = write_text_or_fail(dir + "/index.html", index_html(page))) return rc;
   std::printf("report: %s/index.html\n", dir.c_str());

@@ -12,6 +12,7 @@
 #include "frame_source.h"
 #include "html_index.h"
 #include "replay.h"
+#include "timeline_svg.h"
 
 namespace qm_tools {
 
@@ -31,9 +32,15 @@ int write_stage_pictures(const std::string& dir, const FrameRecord& frame,
                          const StageImages& stages, std::vector<StagePictures>* pictures);
 
 // Writes DIR/timeline.svg of frames (send_state decides which states count
-// as settled), then DIR/index.html of page, and prints where the page is.
+// as settled; the marked pages shaded), then DIR/index.html of page, and
+// prints where the page is.
 int write_report_pages(const std::string& dir, const std::vector<FrameRecord>& frames,
-                       int send_state, const ReportPage& page);
+                       int send_state, const ReportPage& page,
+                       const std::vector<MarkedSpan>& marked);
+
+// Creates directories as make_report_dirs does, and writes a text file.
+int make_directory_or_fail(const std::string& dir);
+int write_text_or_fail(const std::string& path, const std::string& text);
 
 }  // namespace qm_tools
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "clip_page.h"
+
 namespace qm_tools {
 
 constexpr int kSampleWidth = 320;
@@ -28,6 +30,13 @@ struct SampleMovement {
 constexpr SampleMovement kSampleMovements[] = {
     {10, 19, "a hand sweeps in over the page and back out"},
     {40, 49, "the page turns"},
+};
+
+// The pages it shows at rest after a movement, each from the movement's last
+// frame (the first of the still scene) to the frame before the next one.
+constexpr ClipPage kSamplePages[] = {
+    {kSampleMovements[0].last, kSampleMovements[1].first - 1, "page 1, the hand gone"},
+    {kSampleMovements[1].last, kSampleFrames - 1, "page 2, after the turn"},
 };
 
 // The whole clip as a Y4M stream (C420jpeg: full-range 4:2:0 planes).

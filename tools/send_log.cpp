@@ -19,6 +19,18 @@ void print_send(const SendRecord& send) {
               static_cast<long long>(send.time_ms), send.what.c_str());
 }
 
+std::string frame_log_header() {
+  return "index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n";
+}
+
+std::string frame_log_row(const FrameRecord& r) {
+  char row[160];
+  std::snprintf(row, sizeof row, "%lld,%lld,%d,%d,%d,%d,%d,%d\n", static_cast<long long>(r.index),
+                static_cast<long long>(r.time_ms), r.accepted, r.changes, r.state, r.min_thr,
+                r.max_thr, r.sent);
+  return row;
+}
+
 FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
 }
@@ -26,15 +38,11 @@ FrameLog::~FrameLog() {
 bool FrameLog::open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) return false;
-  std::fputs("index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n", file_);
+  std::fputs(frame_log_header().c_str(), file_);
   return true;
 }
 
-void FrameLog::write_row(const FrameRecord& r) {
-  std::fprintf(file_, "%lld,%lld,%d,%d,%d,%d,%d,%d\n", static_cast<long long>(r.index),
-               static_cast<long long>(r.time_ms), r.accepted, r.changes, r.state, r.min_thr,
-               r.max_thr, r.sent);
-}
+void FrameLog::write_row(const FrameRecord& r) { std::fputs(frame_log_row(r).c_str(), file_); }
 
 bool FrameLog::close() {
   FILE* f = file_;

@@ -19,8 +19,12 @@ std::string send_text(PixelFormat format, const SentShape& shape, bool halved);
 // "sent frame 21 at 2100 ms: " and the send's text, on standard output.
 void print_send(const SendRecord& send);
 
-// The --log file: a header line, then one row per frame (index, time_ms,
-// accepted, changes, state, min_thr, max_thr, sent).
+// The --log file's header line and a frame's row (index, time_ms, accepted,
+// changes, state, min_thr, max_thr, sent), each with its newline.
+std::string frame_log_header();
+std::string frame_log_row(const FrameRecord& r);
+
+// The --log file: the header line, then one row per frame.
 class FrameLog {
  public:
   FrameLog() = default;

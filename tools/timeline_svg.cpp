@@ -141,7 +141,29 @@ void mark_sends(const std::vector<const FrameRecord*>& acc, const Axes& a, std::
   *svg += "</g>\n";
 }
 
-void legend(std::string* svg) {
+// The marked pages: hatched spans over the state bands, labelled at the
+// foot of the plot.
+void shade_pages(const std::vector<MarkedSpan>& pages, const Axes& a, std::string* svg) {
+  *svg +=
+      "<defs><pattern id=\"marked\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+      "patternTransform=\"rotate(45)\"><rect width=\"3\" height=\"6\" fill=\"#7b4fa6\" "
+      "fill-opacity=\"0.28\"/></pattern></defs>\n<g id=\"pages\" font-size=\"11\" "
+      "fill=\"#5b2f86\">\n";
+  const double right = kLeft + kPlotW;
+  for (const MarkedSpan& p : pages) {
+    const double x0 = std::max(kLeft, a.x(double(p.t0_ms)));
+    const double x1 = std::min(right, std::max(a.x(double(p.t1_ms)), x0 + 2));
+    if (x0 >= right || x1 <= kLeft) continue;
+    *svg += "<rect class=\"page\" x=\"" + num(x0) + "\" y=\"" + num(kTop) + "\" width=\"" +
+            num(x1 - x0) + "\" height=\"" + num(kPlotH) +
+            "\" fill=\"url(#marked)\" stroke=\"#7b4fa6\" stroke-dasharray=\"3 2\"/>\n";
+    *svg += "<text x=\"" + num(x0 + 3) + "\" y=\"" + num(kTop + kPlotH - 6) + "\">" +
+            xml_text(p.label) + "</text>\n";
+  }
+  *svg += "</g>\n";
+}
+
+void legend(bool marked, std::string* svg) {
   struct Item {
     const char* label;
     const char* swatch;
@@ -160,10 +182,14 @@ void legend(std::string* svg) {
       {"settled", "<rect x=\"0\" y=\"-10\" width=\"16\" height=\"10\" fill=\"#cbeacd\"/>"},
       {"sent",
        "<line x1=\"8\" y1=\"-12\" x2=\"8\" y2=\"2\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>"},
+      {"marked page",
+       "<rect x=\"0\" y=\"-10\" width=\"16\" height=\"10\" fill=\"url(#marked)\" "
+       "stroke=\"#7b4fa6\" stroke-dasharray=\"3 2\"/>"},
   };
   *svg += "<g id=\"legend\" font-size=\"11\" fill=\"#333\">\n";
   double x = kLeft;
   for (const Item& item : kItems) {
+    if (!marked && std::string(item.label) == "marked page") continue;
     *svg += "<g transform=\"translate(" + num(x) + " " + num(kTop - 8) + ")\">" + item.swatch +
             "<text x=\"20\" y=\"0\">" + item.label + "</text></g>\n";
     x += 30 + 6.5 * double(std::string(item.label).size());
@@ -175,6 +201,11 @@ void legend(std::string* svg) {
 
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title) {
+  return timeline_svg(frames, send_state, title, {});
+}
+
+std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
+                         const std::string& title, const std::vector<MarkedSpan>& pages) {
   std::vector<const FrameRecord*> acc;
   for (const FrameRecord& r : frames)
     if (r.accepted) acc.push_back(&r);
@@ -199,6 +230,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
   a.vmax *= 1.1;
 
   shade_states(acc, a, send_state, &svg);
+  if (!pages.empty()) shade_pages(pages, a, &svg);
   draw_axes(a, &svg);
   polyline(
       acc, a, "max_thr", "stroke=\"#c62828\" stroke-dasharray=\"4 2\"",
@@ -211,7 +243,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
       [](const FrameRecord& r) { return double(r.changes); }, false, &svg);
   mark_frames(acc, a, &svg);
   mark_sends(acc, a, &svg);
-  legend(&svg);
+  legend(!pages.empty(), &svg);
   svg += "</svg>\n";
   return svg;
 }

@@ -3,6 +3,7 @@
 #ifndef QM_TOOLS_TIMELINE_SVG_H_
 #define QM_TOOLS_TIMELINE_SVG_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ namespace qm_tools {
 // settled; title is plain text (escaped here).
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title);
+
+// A marked page (truth.h) on the timeline: its span in ms, and its label.
+struct MarkedSpan {
+  int64_t t0_ms = 0, t1_ms = 0;
+  std::string label;  // plain text
+};
+
+// The same with the marked pages shaded, and a legend item for them.
+std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
+                         const std::string& title, const std::vector<MarkedSpan>& pages);
 
 }  // namespace qm_tools
 

@@ -1,0 +1,137 @@
+// The pieces a sweep's verdict rests on: the truth file's accepted forms,
+// the scores of sends against pages, the ranking rule and the order of a
+// grid's settings. (What the tool refuses, and how, is in sweep_test.)
+#include "truth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "sweep_grid.h"
+#include "sweep_ranking.h"
+
+namespace {
+
+using namespace qm_tools;
+
+Truth parse(const std::string& text) {
+  Truth t;
+  std::string error;
+  EXPECT_TRUE(parse_truth(text.data(), text.size(), &t, &error)) << error;
+  return t;
+}
+
+TEST(TruthFile, AcceptsTheFormsAPersonWrites) {
+  const Truth t = parse(
+      "# pages of chapter 1\n"
+      "\n"
+      "3-5\n"
+      "  10 - 12   # spaces anywhere\r\n"
+      "2000-3000 ms\n"
+      "4000ms-4500ms\n"
+      "5000-5000ms\n");
+  ASSERT_EQ(t.pages.size(), 5u);
+  const struct {
+    int line;
+    bool ms;
+    int64_t first, last;
+  } kWant[] = {{3, false, 3, 5},
+               {4, false, 10, 12},
+               {5, true, 2000, 3000},
+               {6, true, 4000, 4500},
+               {7, true, 5000, 5000}};
+  for (size_t i = 0; i < t.pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.pages[i].line, kWant[i].line);
+    EXPECT_EQ(t.pages[i].ms, kWant[i].ms);
+    EXPECT_EQ(t.pages[i].first, kWant[i].first);
+    EXPECT_EQ(t.pages[i].last, kWant[i].last);
+  }
+}
+
+// Ten frames 100 ms apart; pages of both kinds; sends that catch, repeat,
+// miss and fall outside.
+TEST(TruthScore, CountsCatchesDuplicatesFalseSendsAndDelays) {
+  std::vector<int64_t> times;
+  for (int i = 0; i < 10; ++i) times.push_back(i * 100);
+  const Truth t = parse("1-2\n4-5\n650-850 ms\n9-9\n");
+  std::string error;
+  ASSERT_TRUE(check_truth(t, times, &error)) << error;
+  // Frame 0 is outside every page, 2 catches page 1 (its start is frame 1,
+  // 100 ms), 5 catches page 2 (delay 100), 7 and 8 fall in the millisecond
+  // page (650 ms on: delay 50, then a duplicate), 9 is never sent.
+  const TruthScore s = score_sends(t, times, {{0, 0}, {2, 200}, {5, 500}, {7, 700}, {8, 800}});
+  EXPECT_EQ(s.sends, 5);
+  EXPECT_EQ(s.caught, 3);
+  EXPECT_EQ(s.missed, 1);
+  EXPECT_EQ(s.duplicates, 1);
+  EXPECT_EQ(s.false_sends, 1);
+  EXPECT_EQ(s.false_frames, std::vector<int64_t>{0});
+  ASSERT_EQ(s.pages.size(), 4u);
+  EXPECT_EQ(s.pages[0].delay_ms, 100);
+  EXPECT_EQ(s.pages[1].delay_ms, 100);
+  EXPECT_EQ(s.pages[2].delay_ms, 50);
+  EXPECT_EQ(s.pages[2].duplicates, 1);
+  EXPECT_FALSE(s.pages[3].caught);
+  EXPECT_TRUE(s.has_delay);
+  EXPECT_EQ(s.median_delay_ms, 100);
+  EXPECT_EQ(s.worst_delay_ms, 100);
+
+  // An even count of caught pages: the median lies between the middle two.
+  const TruthScore two = score_sends(t, times, {{1, 100}, {5, 500}});
+  EXPECT_EQ(two.median_delay_ms, 50);
+  EXPECT_EQ(delay_text(two.median_delay_ms), "50");
+  EXPECT_EQ(delay_text(25.5), "25.5");
+
+  const TruthScore none = score_sends(t, times, {});
+  EXPECT_EQ(none.missed, 4);
+  EXPECT_FALSE(none.has_delay);
+}
+
+TruthScore score(int caught, int false_sends, int duplicates, double median) {
+  TruthScore s;
+  s.caught = caught;
+  s.false_sends = false_sends;
+  s.duplicates = duplicates;
+  s.has_delay = median >= 0;
+  s.median_delay_ms = median;
+  return s;
+}
+
+// Each key decides only where the ones before it tie; no delay ranks last.
+TEST(Ranking, CaughtThenFalseThenDuplicatesThenMedianDelay) {
+  const std::vector<TruthScore> from_best = {
+      score(3, 0, 0, 100), score(3, 0, 0, 200), score(3, 0, 1, 0),
+      score(3, 1, 0, 0),   score(2, 0, 0, 0),   score(0, 0, 0, -1),
+  };
+  for (size_t a = 0; a < from_best.size(); ++a)
+    for (size_t b = 0; b < from_best.size(); ++b)
+      EXPECT_EQ(ranks_above(from_best[a], from_best[b]), a < b) << a << " against " << b;
+
+  const std::vector<TruthScore> scores = {score(2, 1, 0, 100), score(3, 1, 0, 300),
+                                          score(3, 1, 0, 300), score(3, 2, 0, 0)};
+  EXPECT_EQ(best_settings(scores), (std::vector<size_t>{1, 2}));
+}
+
+// The first name varies slowest; each setting stands for the plain replay
+// with its values in place.
+TEST(SweepGrid, SettingsInNestedOrderAndTheirFlags) {
+  SweepGrid g;
+  std::string error;
+  ASSERT_TRUE(parse_sweep("min-thr=5:15:5,send-wait=100,compare-interval=0:10:10", &g, &error))
+      << error;
+  ASSERT_EQ(g.size(), 6u);
+  EXPECT_EQ(setting_values(g, 0), (std::vector<int>{5, 100, 0}));
+  EXPECT_EQ(setting_values(g, 1), (std::vector<int>{5, 100, 10}));
+  EXPECT_EQ(setting_values(g, 5), (std::vector<int>{15, 100, 10}));
+  Options base;
+  base.thresholds_max = 400;
+  EXPECT_EQ(setting_flags(base, g, 3), "--thresholds 10,400 --send-wait 100 --compare-interval 10");
+  const Options o = setting_options(base, g, 3);
+  EXPECT_TRUE(o.explicit_thresholds && o.initialise);
+  EXPECT_EQ(o.compare_interval, 10);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The --sweep grammar, the grid's settings and what each one stands for.
+#include "sweep_grid.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "options.h"
+
+namespace qm_tools {
+namespace {
+
+struct NameInfo {
+  SweepName name;
+  const char* text;
+  int64_t lo, hi;  // the values its flag takes
+  const char* expects;
+};
+
+constexpr NameInfo kNames[] = {
+    {SweepName::kMinThr, "min-thr", 0, kMaxThreshold, "pixel counts from 0 to 20000000"},
+    {SweepName::kMaxThr, "max-thr", 0, kMaxThreshold, "pixel counts from 0 to 20000000"},
+    {SweepName::kDstHeight, "dst-height", 1, 65535, "rows from 1 to 65535"},
+    {SweepName::kCropRate, "crop-rate", 0, 100, "percentages from 0 to 100"},
+    {SweepName::kSendWait, "send-wait", 0, INT32_MAX, "milliseconds, 0 or more"},
+    {SweepName::kCompareInterval, "compare-interval", 0, INT32_MAX, "milliseconds, 0 or more"},
+};
+
+const NameInfo& info(SweepName name) {
+  for (const NameInfo& n : kNames)
+    if (n.name == name) return n;
+  return kNames[0];
+}
+
+std::string all_names() {
+  std::string s;
+  for (const NameInfo& n : kNames) s += (s.empty() ? "" : ", ") + std::string(n.text);
+  return s;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+    parts.push_back(s.substr(start, at - start));
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+// Decimal digits with an optional sign, within 64 bits.
+bool parse_number(const std::string& s, int64_t* value) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size() || s.size() - i > 18) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *value = s[0] == '-' ? -v : v;
+  return true;
+}
+
+// One "NAME=FIRST:LAST:STEP" (or "NAME=VALUE") into an axis, and the count
+// of its values; the values themselves only while there are not too many.
+bool parse_axis(const std::string& item, SweepAxis* axis, int64_t* count, std::string* error) {
+  const size_t eq = item.find('=');
+  const std::string name = item.substr(0, eq);
+  const NameInfo* found = nullptr;
+  for (const NameInfo& n : kNames)
+    if (name == n.text) found = &n;
+  if (!found)
+    return *error = "unknown setting \"" + name + "\" (settings: " + all_names() + ")", false;
+  if (eq == std::string::npos || eq + 1 == item.size())
+    return *error = name + " has no range: give " + name + "=FIRST:LAST:STEP", false;
+  const std::vector<std::string> parts = split(item.substr(eq + 1), ':');
+  int64_t first = 0, last = 0, step = 1;
+  const bool numbers =
+      (parts.size() == 1 || parts.size() == 3) && parse_number(parts[0], &first) &&
+      (parts.size() == 1 || (parse_number(parts[1], &last) && parse_number(parts[2], &step)));
+  if (!numbers)
+    return *error = item + ": a range is FIRST:LAST:STEP (or one VALUE), in whole numbers", false;
+  if (parts.size() == 1) last = first;
+  if (step < 1) return *error = item + ": the step must be 1 or more", false;
+  if (first > last) return *error = item + ": the range is empty (FIRST above LAST)", false;
+  if (first < found->lo || last > found->hi)
+    return *error = item + ": " + name + " takes " + found->expects, false;
+  axis->name = found->name;
+  axis->values.clear();
+  *count = (last - first) / step + 1;
+  if (*count <= int64_t(kMaxSweepSettings))
+    for (int64_t v = first; v <= last; v += step) axis->values.push_back(int(v));
+  return true;
+}
+
+}  // namespace
+
+const char* sweep_name_text(SweepName name) { return info(name).text; }
+
+size_t SweepGrid::size() const {
+  if (axes.empty()) return 0;
+  size_t n = 1;
+  for (const SweepAxis& a : axes) n *= a.values.size();
+  return n;
+}
+
+bool SweepGrid::sweeps(SweepName name) const {
+  for (const SweepAxis& a : axes)
+    if (a.name == name) return true;
+  return false;
+}
+
+bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error) {
+  SweepGrid g;
+  double settings = 1;  // counted in floating point: the product may pass 64 bits
+  for (const std::string& item : split(text, ',')) {
+    if (item.empty()) return *error = "--sweep: an empty setting in \"" + text + "\"", false;
+    SweepAxis axis;
+    int64_t count = 0;
+    if (!parse_axis(item, &axis, &count, error)) return *error = "--sweep: " + *error, false;
+    if (g.sweeps(axis.name))
+      return *error = std::string("--sweep: ") + sweep_name_text(axis.name) + " is swept twice",
+             false;
+    settings *= double(count);
+    g.axes.push_back(axis);
+  }
+  if (settings > double(kMaxSweepSettings)) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.0f", settings);
+    *error = "--sweep: " + std::string(count) + " settings, more than the limit of " +
+             std::to_string(kMaxSweepSettings);
+    return false;
+  }
+  *grid = g;
+  return true;
+}
+
+std::vector<int> setting_values(const SweepGrid& grid, size_t k) {
+  std::vector<int> values(grid.axes.size());
+  for (size_t i = grid.axes.size(); i-- > 0;) {
+    const std::vector<int>& v = grid.axes[i].values;
+    values[i] = v[k % v.size()];
+    k /= v.size();
+  }
+  return values;
+}
+
+Options setting_options(const Options& base, const SweepGrid& grid, size_t k) {
+  Options o = base;
+  const std::vector<int> values = setting_values(grid, k);
+  for (size_t i = 0; i < grid.axes.size(); ++i) {
+    const int v = values[i];
+    switch (grid.axes[i].name) {
+      case SweepName::kMinThr:
+        o.explicit_thresholds = true;
+        o.thresholds_min = v;
+        break;
+      case SweepName::kMaxThr:
+        o.explicit_thresholds = true;
+        o.thresholds_max = v;
+        break;
+      case SweepName::kDstHeight:
+        o.initialise = true;
+        o.dst_height = v;
+        break;
+      case SweepName::kCropRate:
+        o.initialise = true;
+        o.crop_rate = v;
+        break;
+      case SweepName::kSendWait:
+        o.initialise = true;
+        o.send_wait = v;
+        break;
+      case SweepName::kCompareInterval:
+        o.initialise = true;
+        o.compare_interval = v;
+        break;
+    }
+  }
+  return o;
+}
+
+std::string setting_flags(const Options& base, const SweepGrid& grid, size_t k) {
+  const Options o = setting_options(base, grid, k);
+  std::string flags;
+  if (grid.sweeps(SweepName::kMinThr) || grid.sweeps(SweepName::kMaxThr))
+    flags =
+        "--thresholds " + std::to_string(o.thresholds_min) + "," + std::to_string(o.thresholds_max);
+  const std::vector<int> values = setting_values(grid, k);
+  for (size_t i = 0; i < grid.axes.size(); ++i) {
+    const SweepName n = grid.axes[i].name;
+    if (n == SweepName::kMinThr || n == SweepName::kMaxThr) continue;
+    flags += (flags.empty() ? "--" : " --") + std::string(sweep_name_text(n)) + " " +
+             std::to_string(values[i]);
+  }
+  return flags;
+}
+
+std::string setting_text(const SweepGrid& grid, size_t k) {
+  const std::vector<int> values = setting_values(grid, k);
+  std::string text;
+  for (size_t i = 0; i < grid.axes.size(); ++i)
+    text += (i ? ", " : "") + std::string(sweep_name_text(grid.axes[i].name)) + " " +
+            std::to_string(values[i]);
+  return text;
+}
+
+}  // namespace qm_tools
