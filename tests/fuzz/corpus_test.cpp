@@ -19,6 +19,7 @@ int qm_fuzz_toolkit(const uint8_t* data, size_t size);
 int qm_fuzz_camera_frames(const uint8_t* data, size_t size);
 int qm_fuzz_bridge_args(const uint8_t* data, size_t size);
 int qm_fuzz_frame_source(const uint8_t* data, size_t size);
+int qm_fuzz_tool_parsers(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -32,8 +33,9 @@ const Harness kHarnesses[] = {
     {"toolkit", qm_fuzz_toolkit},
     {"camera_frames", qm_fuzz_camera_frames},
     {"bridge_args", qm_fuzz_bridge_args},
-#ifdef QM_FUZZ_FRAME_SOURCE
+#ifdef QM_FUZZ_REPLAY_TOOL
     {"frame_source", qm_fuzz_frame_source},
+    {"tool_parsers", qm_fuzz_tool_parsers},
 #endif
 };
 
