@@ -2,6 +2,7 @@
 // checks of flags that do not go together, and the usage text.
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -134,11 +135,12 @@ bool read_map(Options* o, std::string* error) {
       o->map.push_back(o->sweep.axes[i].name);
     return true;
   }
-  std::string text = o->map_text;
-  for (std::string item; !text.empty();) {
-    const size_t comma = text.find(',');
-    item = text.substr(0, comma);
-    text = comma == std::string::npos ? "" : text.substr(comma + 1);
+  const std::string& text = o->map_text;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    start = comma + 1;
+    if (item.empty()) return *error = "--map: an empty name; one or two swept settings, A,B", false;
     bool found = false;
     for (const SweepAxis& a : o->sweep.axes) {
       if (item != sweep_name_text(a.name)) continue;

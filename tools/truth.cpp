@@ -3,6 +3,7 @@
 #include "truth.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace qm_tools {
@@ -31,11 +32,27 @@ std::string line_error(int line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // The line without its comment and its blanks: "120-180" or "4000-6000ms".
+// Blanks may stand around the dash and before "ms", not inside a number or
+// "ms": "1 2-3 4" is no page, so it keeps a mark that no number reads.
 std::string bare(const std::string& line) {
   std::string s;
-  for (char c : line.substr(0, line.find('#')))
-    if (c != ' ' && c != '\t' && c != '\r') s += c;
+  bool gap = false;
+  for (char c : line.substr(0, line.find('#'))) {
+    if (is_blank(c)) {
+      gap = !s.empty();
+      continue;
+    }
+    const bool digits = std::isdigit(static_cast<unsigned char>(s.empty() ? ' ' : s.back())) &&
+                        std::isdigit(static_cast<unsigned char>(c));
+    const bool letters = std::isalpha(static_cast<unsigned char>(s.empty() ? ' ' : s.back())) &&
+                         std::isalpha(static_cast<unsigned char>(c));
+    if (gap && (digits || letters)) s += '?';
+    s += c;
+    gap = false;
+  }
   return s;
 }
 

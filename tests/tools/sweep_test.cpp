@@ -162,11 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"map_not_swept", kTruth,
                 "--truth @t.truth --sweep send-wait=0:9:3 --out @r --map crop-rate", 2,
                 "--map: crop-rate is not a swept setting"},
+        Refusal{"map_empty_name", kTruth,
+                "--truth @t.truth --sweep send-wait=0:9:3 --out @r --map send-wait,", 2,
+                "--map: an empty name"},
         Refusal{"results_alone", kTruth, "--results @r.csv", 2, "--results goes with --sweep"},
         // --truth: bad input, exit 1, naming the file and its line.
         Refusal{"malformed", "# pages\n\n19-x\n", "--truth @t.truth", 1,
                 "t.truth: line 3: \"19-x\" is not a page: FIRST-LAST (frame numbers from 0) or "
                 "FIRST-LAST ms"},
+        Refusal{"blank_inside_a_number", "1 9-3 9\n", "--truth @t.truth", 1,
+                "line 1: \"1 9-3 9\" is not a page"},
         Refusal{"ms_mark_on_start", "1900ms-3900\n", "--truth @t.truth", 1,
                 "line 1: \"1900ms-3900\" is not a page"},
         Refusal{"backwards", "39-19\n", "--truth @t.truth", 1,

@@ -28,8 +28,8 @@ TEST(TruthFile, AcceptsTheFormsAPersonWrites) {
       "# pages of chapter 1\n"
       "\n"
       "3-5\n"
-      "  10 - 12   # spaces anywhere\r\n"
-      "2000-3000 ms\n"
+      "  10 - 12   # blanks around the numbers\r\n"
+      "2000 - 3000 ms\n"
       "4000ms-4500ms\n"
       "5000-5000ms\n");
   ASSERT_EQ(t.pages.size(), 5u);
