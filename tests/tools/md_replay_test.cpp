@@ -19,61 +19,19 @@
 
 #include "frame_source.h"
 #include "sample_clip.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 using qm_tools::kSampleMovements;
 
 namespace {
 
-struct Result {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spill(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+using namespace tool_run;
 
 bool have_ffmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
 
 // A scratch directory per test, removed afterwards.
-class ReplayTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "md-replay-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs md-replay with args (already quoted where needed) through the
-  // shell; pipe_in goes before the command ("cmd | "), redirect_in after it.
-  Result run(const std::string& args, const std::string& pipe_in = "",
-             const std::string& redirect_in = "") {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string cmd = pipe_in + quote(MD_REPLAY) + " " + args + redirect_in + " >" +
-                            quote(out) + " 2>" + quote(err);
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+using ReplayTest = ToolTest;
 
 std::vector<std::vector<std::string>> read_csv(const std::string& path) {
   std::vector<std::vector<std::string>> rows;
@@ -125,32 +83,6 @@ double mean(const Png& p, int x0, int y0, int x1, int y1, int c) {
   return sum / ((x1 - x0) * (y1 - y0));
 }
 
-struct XmlElement {
-  std::string name;
-  std::map<std::string, std::string> attrs;
-};
-
-// Parses a whole document with expat; empty when it is not well formed.
-std::vector<XmlElement> parse_xml(const std::string& text, std::string* error) {
-  std::vector<XmlElement> elements;
-  XML_Parser parser = XML_ParserCreate("UTF-8");
-  XML_SetUserData(parser, &elements);
-  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** atts) {
-    XmlElement e{name, {}};
-    for (int i = 0; atts[i]; i += 2) e.attrs[atts[i]] = atts[i + 1];
-    static_cast<std::vector<XmlElement>*>(data)->push_back(e);
-  });
-  if (XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_ERROR) {
-    *error = XML_ErrorString(XML_GetErrorCode(parser));
-    elements.clear();
-  }
-  XML_ParserFree(parser);
-  return elements;
-}
-
-// Sends the script implies with the detector's static values: a movement's
-// last frame leaves the state at 1 (moving); with send_state 3 the second
-// still frame after it settles and, the 1000 ms wait having passed, sends.
 std::vector<int> sends_with_static_values() {
   return {kSampleMovements[0].last + 2, kSampleMovements[1].last + 2};
 }

@@ -48,11 +48,15 @@ class ToolTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // md-replay with args (already quoted where needed), through the shell.
-  Result run(const std::string& args) {
+  // md-replay with args (already quoted where needed), through the shell;
+  // pipe_in goes before the command ("cmd | "), redirect_in after it, and
+  // without either the tool reads nothing from standard input.
+  Result run(const std::string& args, const std::string& pipe_in = "",
+             const std::string& redirect_in = "") {
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string in = pipe_in.empty() && redirect_in.empty() ? " </dev/null" : redirect_in;
     const std::string cmd =
-        quote(MD_REPLAY) + " " + args + " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
+        pipe_in + quote(MD_REPLAY) + " " + args + in + " >" + quote(out) + " 2>" + quote(err);
     const int status = std::system(cmd.c_str());
     Result r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
