@@ -8,11 +8,9 @@ namespace {
 Kernels choose_kernels() {
 #if QM_SIMD_NEON
   return {{nullptr, half_row1_neon, half_row2_neon, half_row3_neon, half_row4_neon},
-          count_changes_neon,
           refresh_counting_changes_neon};
 #elif QM_SIMD_X86
   Kernels k = {{nullptr, half_row1_sse2, half_row2_sse2, half_row3_word, half_row4_sse2},
-               count_changes_sse2,
                refresh_counting_changes_sse2};
   if (cpu_has_ssse3()) k.halfRow[3] = half_row3_ssse3;
   if (cpu_has_avx2()) {
@@ -23,7 +21,6 @@ Kernels choose_kernels() {
   return k;
 #else
   return {{nullptr, half_row1_c, half_row2_c, half_row3_word, half_row4_c},
-          count_changes_c,
           refresh_counting_changes_c};
 #endif
 }

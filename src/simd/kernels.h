@@ -5,7 +5,8 @@
 // to, and vector kernels beside it that give the same bytes:
 //   half rows      imgproc/half_rows.cpp  keep every second unit of a row
 //   change count   motion/changes.cpp     count bytes that differ by more
-//                                         than QM_CHANGE_THRESHOLD
+//                                         than QM_CHANGE_THRESHOLD, refreshing
+//                                         the reference as it goes
 // kernels() picks one of each: on x86 once per process from the CPU's
 // features (SSE2 is always there, SSSE3 and AVX2 are asked for), on ARM at
 // compile time (NEON), elsewhere the plain ones.
@@ -57,22 +58,17 @@ void half_row3_neon(const unsigned char* src, unsigned char* dst, int count);
 void half_row4_neon(const unsigned char* src, unsigned char* dst, int count);
 #endif
 
-// Change count: the bytes i < n with |a[i] - b[i]| > QM_CHANGE_THRESHOLD,
-// counted without making a change mask.
-using ChangeCountKernel = int64_t (*)(const unsigned char* a, const unsigned char* b, int64_t n);
-// The same count while it copies frame into ref (ref[i] = frame[i]), in one
-// pass: the detector's steady state, comparing with the reference and
-// refreshing it at once.
+// Change count with refresh: the bytes i < n with |ref[i] - frame[i]| >
+// QM_CHANGE_THRESHOLD, counted without making a change mask, while frame is
+// copied into ref (ref[i] = frame[i]), in one pass: the detector's steady
+// state, comparing with the reference and refreshing it at once.
 using RefreshKernel = int64_t (*)(unsigned char* ref, const unsigned char* frame, int64_t n);
 
-int64_t count_changes_c(const unsigned char* a, const unsigned char* b, int64_t n);
 int64_t refresh_counting_changes_c(unsigned char* ref, const unsigned char* frame, int64_t n);
 #if QM_SIMD_X86
-int64_t count_changes_sse2(const unsigned char* a, const unsigned char* b, int64_t n);
 int64_t refresh_counting_changes_sse2(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 #if QM_SIMD_NEON
-int64_t count_changes_neon(const unsigned char* a, const unsigned char* b, int64_t n);
 int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 
@@ -85,7 +81,6 @@ bool cpu_has_avx2();
 // The kernels this process runs, chosen at first use.
 struct Kernels {
   HalfRowKernel halfRow[5];  // by unit bytes, 1 to 4; [0] is NULL
-  ChangeCountKernel countChanges;
   RefreshKernel refreshCountingChanges;
 };
 const Kernels& kernels();
@@ -93,10 +88,6 @@ const Kernels& kernels();
 // The half-row kernel for units of 1 to 4 bytes; NULL for other units.
 inline HalfRowKernel half_row_kernel(int unit) {
   return unit >= 1 && unit <= 4 ? kernels().halfRow[unit] : nullptr;
-}
-
-inline int64_t count_changes(const unsigned char* a, const unsigned char* b, int64_t n) {
-  return kernels().countChanges(a, b, n);
 }
 
 inline int64_t refresh_counting_changes(unsigned char* ref, const unsigned char* frame, int64_t n) {

@@ -8,24 +8,21 @@
 
 namespace {
 
-using Counter = int64_t (*)(const unsigned char*, const unsigned char*, int64_t);
-
 struct CounterCase {
   const char* name;
-  Counter count;
-  qm::RefreshKernel refresh;  // the same count, refreshing the reference
+  qm::RefreshKernel refresh;  // counts the changes, refreshing the reference
 };
 
 // Every vector count this target has; the plain one is the reference.
 const CounterCase kCounters[] = {
 #if QM_SIMD_X86
-    {"sse2", qm::count_changes_sse2, qm::refresh_counting_changes_sse2},
+    {"sse2", qm::refresh_counting_changes_sse2},
 #endif
 #if QM_SIMD_NEON
-    {"neon", qm::count_changes_neon, qm::refresh_counting_changes_neon},
+    {"neon", qm::refresh_counting_changes_neon},
 #endif
     // The reference must pass the threshold cases too.
-    {"plain", qm::count_changes_c, qm::refresh_counting_changes_c},
+    {"plain", qm::refresh_counting_changes_c},
 };
 
 class ChangeCount : public testing::TestWithParam<CounterCase> {};
@@ -42,9 +39,9 @@ TEST_P(ChangeCount, SameAsThePlainCount) {
       b[i] = rng() % 2 ? static_cast<unsigned char>(rng())
                        : static_cast<unsigned char>(a[i] + (rng() % 2 ? near : -near));
     }
-    const int64_t expected = qm::count_changes_c(a.data(), b.data(), n);
-    ASSERT_EQ(GetParam().count(a.data(), b.data(), n), expected);
-    // Refreshing: the same count, and the reference then holds the frame.
+    std::vector<unsigned char> plainRef = a;
+    const int64_t expected = qm::refresh_counting_changes_c(plainRef.data(), b.data(), n);
+    // The same count, and the reference then holds the frame.
     std::vector<unsigned char> ref = a;
     ASSERT_EQ(GetParam().refresh(ref.data(), b.data(), n), expected);
     ASSERT_EQ(ref, b);
@@ -57,8 +54,9 @@ TEST_P(ChangeCount, ThresholdIsStrict) {
   b[17] = 64;  // 36 the other way: a change
   b[39] = 136;
   a[20] = 255, b[20] = 0;
-  EXPECT_EQ(GetParam().count(a.data(), b.data(), 40), 3);
   EXPECT_EQ(GetParam().refresh(a.data(), b.data(), 40), 3);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetParam().refresh(a.data(), b.data(), 40), 0);  // refreshed: nothing changed
 }
 
 // The table the library runs takes the vector kernels the machine has: the
@@ -68,12 +66,10 @@ TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
   const qm::Kernels& k = qm::kernels();
   EXPECT_EQ(k.halfRow[0], nullptr);
 #if QM_SIMD_NEON
-  EXPECT_EQ(k.countChanges, qm::count_changes_neon);
   EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_neon);
   const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_neon, qm::half_row2_neon,
                                         qm::half_row3_neon, qm::half_row4_neon};
 #elif QM_SIMD_X86
-  EXPECT_EQ(k.countChanges, qm::count_changes_sse2);
   EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_sse2);
   const bool avx2 = qm::cpu_has_avx2();
   const qm::HalfRowKernel expected[] = {
@@ -82,7 +78,6 @@ TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
       qm::cpu_has_ssse3() ? qm::half_row3_ssse3 : qm::half_row3_word,
       avx2 ? qm::half_row4_avx2 : qm::half_row4_sse2};
 #else
-  EXPECT_EQ(k.countChanges, qm::count_changes_c);
   EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_c);
   const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_c, qm::half_row2_c,
                                         qm::half_row3_word, qm::half_row4_c};
