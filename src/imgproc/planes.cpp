@@ -108,17 +108,15 @@ int64_t half_422(const unsigned char* src, int64_t srcStride, unsigned char* dst
   const bool tail = width % 4 == 1;
   const int groups = (width + 3) / 4 - (tail ? 1 : 0);
   const HalfRowKernel kernel = half_row_kernel(4);
+  // The kernel may read the group each kept one skips; where the row of
+  // 2*width bytes ends before the last one's, that group is taken by hand.
+  const int lastByHand = 8 * int64_t(groups) <= 2 * int64_t(width) ? 0 : 1;
+  const int64_t last = 4 * int64_t(groups - 1);
   int64_t n = 0;
   for (int64_t y = 0; y < height; y += 2) {
     const unsigned char* row = src + y * srcStride;
-    // The kernel may read the group each kept one skips; where the row of
-    // 2*width bytes ends before the last one's, that group is taken by hand.
-    if (8 * int64_t(groups) <= 2 * int64_t(width)) {
-      kernel(row, dst + n, groups);
-    } else {
-      kernel(row, dst + n, groups - 1);
-      std::memmove(dst + n + 4 * int64_t(groups - 1), row + 8 * int64_t(groups - 1), 4);
-    }
+    kernel(row, dst + n, groups - lastByHand);
+    if (lastByHand) std::memmove(dst + n + last, row + 2 * last, 4);
     n += 4 * int64_t(groups);
     if (tail) {
       const unsigned char* at = row + 2 * int64_t(width - 1);

@@ -17,6 +17,14 @@ qm::FrameRows sampled_rows(const CameraFrameQM& f) {
   return {p.data, p.rowStride, f.width, f.height, planar ? 1 : qm::packed_pixel_bytes(code), code};
 }
 
+// An even-sized 4:2:0 frame halved: every second luma row and column, then
+// every second chroma pair of every second chroma row.
+void write_half_420(const unsigned char* luma, int64_t lumaStride, const qm::ChromaPlanes& chroma,
+                    unsigned char* out, int w, int h) {
+  qm::half_plane(luma, lumaStride, out, h, w / 2, 1, w);
+  qm::half_chroma(chroma, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4, w / 2);
+}
+
 // YUV_420_888 as NV21: the Y rows, then V,U pairs.
 void write_yuv_420_888(const CameraFrameQM& f, int ocrFlag, unsigned char* out) {
   const CameraPlaneQM &y = f.planes[0], &u = f.planes[1], &v = f.planes[2];
@@ -28,8 +36,7 @@ void write_yuv_420_888(const CameraFrameQM& f, int ocrFlag, unsigned char* out) 
     qm::interleave_chroma(vu, out + int64_t(w) * h, h / 2, w / 2);
     return;
   }
-  qm::half_plane(y.data, y.rowStride, out, h, w / 2, 1, w);
-  qm::half_chroma(vu, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4, w / 2);
+  write_half_420(y.data, y.rowStride, vu, out, w, h);
 }
 
 // A packed frame without the padding at its row ends, whole or halved.
@@ -47,8 +54,7 @@ void write_packed(const CameraFrameQM& f, int ocrFlag, unsigned char* out) {
       // Even sizes: no chroma pair reaches past its row.
       const unsigned char* chroma = p.data + int64_t(h) * p.rowStride;
       const qm::ChromaPlanes nv = {chroma, chroma + 1, p.rowStride, p.rowStride, 2, 2};
-      qm::half_plane(p.data, p.rowStride, out, h, w / 2, 1, w);
-      qm::half_chroma(nv, out + int64_t(h / 2) * (w / 2), h / 2, (w + 3) / 4, w / 2);
+      write_half_420(p.data, p.rowStride, nv, out, w, h);
       return;
     }
     case QM_CV_YUV2GRAY_UYVY:

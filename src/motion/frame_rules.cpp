@@ -88,14 +88,14 @@ int check_camera_frame(const CameraFrameQM* frame) {
 
 int camera_out_bytes(const CameraFrameQM& frame, int ocrFlag) {
   const int64_t w = frame.width, h = frame.height;
-  if (is_420(frame.format)) {
-    // Even sizes: the NV21 frame, or its halved luma plane and every second
-    // chroma pair of every second chroma row.
-    if (ocrFlag) return int(w * h * 3 / 2);
-    return int(h / 2 * (w / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4));
-  }
-  const int pixelBytes = packed_pixel_bytes(frame.format);
-  if (ocrFlag) return int(w * h * pixelBytes);
+  const bool planar = frame.format == QM_FRAME_YUV_420_888;
+  const int code = planar ? int(QM_CV_YUV2GRAY_420) : frame.format;
+  // Whole: the packed frame (NV21 for YUV_420_888).
+  if (ocrFlag) return int(packed_frame_bytes(w, h, code));
+  // Halved, even 4:2:0 sizes: the halved luma plane and every second chroma
+  // pair of every second chroma row.
+  if (code == QM_CV_YUV2GRAY_420) return int(h / 2 * (w / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4));
+  const int pixelBytes = packed_pixel_bytes(code);
   if (pixelBytes == 2) return int(half_422_bytes(frame.width, frame.height));
   return int(h / 2 * (w / 2) * pixelBytes);
 }

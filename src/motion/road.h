@@ -12,8 +12,9 @@
 namespace qm {
 
 // The rows the working image is sampled from: row y of the frame's luma
-// (or colour) starts at data + y * rowStride, and for BGR/RGB a pixel takes
-// pixelBytes bytes. The frame must hold every row whole, as described.
+// (or colour) starts at data + y * rowStride, and a pixel takes pixelBytes
+// bytes of it (1 for grey and the 4:2:0 luma plane, 2 for packed 4:2:2, the
+// stated channels for BGR/RGB). The frame must hold every row whole.
 struct FrameRows {
   const unsigned char* data;
   int64_t rowStride;

@@ -44,18 +44,18 @@ Sampler sampler_for(const FrameRows& frame, int workWidth) {
   // The one ratio of widths serves both axes. Column j*n never passes the
   // last column: j < workWidth gives j*n <= width - n.
   const int64_t n = workWidth > 0 ? frame.width / workWidth : 0;
+  const int64_t step = n * frame.pixelBytes;
   switch (frame.code) {
     case QM_CV_GRAY2GRAY:  // the grey image is the frame's first rows
     case QM_CV_YUV2GRAY_420:
-      return {sample_row_luma, 0, n, n};
-    case QM_CV_BGR2GRAY:
-      return {sample_row_bgr, 0, n * frame.pixelBytes, n};
-    case QM_CV_RGB2GRAY:
-      return {sample_row_rgb, 0, n * frame.pixelBytes, n};
-    case QM_CV_YUV2GRAY_UYVY:  // luma in the odd bytes
-      return {sample_row_luma, 1, 2 * n, n};
     case QM_CV_YUV2GRAY_YUY2:  // luma in the even bytes
-      return {sample_row_luma, 0, 2 * n, n};
+      return {sample_row_luma, 0, step, n};
+    case QM_CV_YUV2GRAY_UYVY:  // luma in the odd bytes
+      return {sample_row_luma, 1, step, n};
+    case QM_CV_BGR2GRAY:
+      return {sample_row_bgr, 0, step, n};
+    case QM_CV_RGB2GRAY:
+      return {sample_row_rgb, 0, step, n};
     default:  // no layout: a grey image of zeros
       return {nullptr, 0, 0, n};
   }
