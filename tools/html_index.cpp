@@ -61,14 +61,20 @@ void truth_section(const ReportPage& p, std::string* h) {
 
 }  // namespace
 
-std::string index_html(const ReportPage& p) {
+std::string page_opening(const std::string& heading, const char* style,
+                         const std::vector<std::string>& settings) {
   std::string h =
       "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n<title>md-replay: " +
-      xml_text(p.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  h += "<h1>md-replay: " + xml_text(p.title) + "</h1>\n<ul>\n";
-  for (const std::string& s : p.settings) h += "<li>" + xml_text(s) + "</li>\n";
-  h += "</ul>\n<p>" + xml_text(p.summary) + "</p>\n";
+      "<meta charset=\"utf-8\"/>\n<title>" +
+      xml_text(heading) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
+  h += "<h1>" + xml_text(heading) + "</h1>\n<ul>\n";
+  for (const std::string& s : settings) h += "<li>" + xml_text(s) + "</li>\n";
+  return h + "</ul>\n";
+}
+
+std::string index_html(const ReportPage& p) {
+  std::string h = page_opening("md-replay: " + p.title, kStyle, p.settings);
+  h += "<p>" + xml_text(p.summary) + "</p>\n";
   h += "<p><img class=\"timeline\" src=\"" + xml_text(p.timeline) + "\" alt=\"timeline\"/></p>\n";
   truth_section(p, &h);
   sends_section(p, &h);

@@ -29,6 +29,12 @@ struct ReportPage {
 // A well-formed (XHTML-compatible) HTML5 page; all text is escaped here.
 std::string index_html(const ReportPage& page);
 
+// The opening every report page shares, up to its settings list: the head
+// with its title and style, the heading, then a list of the settings lines.
+// heading and settings are plain text.
+std::string page_opening(const std::string& heading, const char* style,
+                         const std::vector<std::string>& settings);
+
 }  // namespace qm_tools
 
 #endif  // QM_TOOLS_HTML_INDEX_H_

@@ -1,5 +1,6 @@
 #include "sweep_html.h"
 
+#include "html_index.h"
 #include "xml_text.h"
 
 namespace qm_tools {
@@ -52,13 +53,7 @@ void ranking_section(const SweepPage& p, std::string* h) {
 }  // namespace
 
 std::string sweep_index_html(const SweepPage& p) {
-  std::string h =
-      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n<title>md-replay sweep: " +
-      xml_text(p.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  h += "<h1>md-replay sweep: " + xml_text(p.title) + "</h1>\n<ul>\n";
-  for (const std::string& s : p.settings) h += "<li>" + xml_text(s) + "</li>\n";
-  h += "</ul>\n";
+  std::string h = page_opening("md-replay sweep: " + p.title, kStyle, p.settings);
   best_section(p, &h);
   map_section(p, &h);
   ranking_section(p, &h);
