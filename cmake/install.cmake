@@ -13,13 +13,14 @@ set(QM_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS qmmotion qmmotion_static EXPORT qmmotionTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES src/qm_imgproc.h src/motion_detect_c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES src/qm_imgproc.h src/motion_detect_c.h src/steady_detect_c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET md-replay)
   install(TARGETS md-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 # The class the app compiles in beside libmd_android.so, package unchanged.
 if(QM_BUILD_BRIDGE)
   install(FILES bridge/java/com/quarmapi/quarmstory/BookRecognizer.java
+                bridge/java/com/quarmapi/quarmstory/SteadyDetector.java
           DESTINATION ${CMAKE_INSTALL_DATADIR}/qmmotion/java/com/quarmapi/quarmstory)
 endif()
 

@@ -85,33 +85,36 @@
 extern "C" {
 #endif
 
+/* The detector: opaque, made by steadyDetectorCreate, one a camera stream. */
+typedef struct _SteadyDetectorQM SteadyDetectorQM;
+
 /* The settings record. size is the record's size as the caller was built
  * with it (steadySettingsDefaults sets it): a later library that adds fields
  * takes their shipped values for a caller that does not know them. Shares
  * are in per mille of the cells, thresholds in tenths of a grey level.
  * Shipped values in brackets; the ranges steadySettingsCheck accepts after. */
 typedef struct _SteadySettingsQM {
-  uint32_t size;     /* sizeof(SteadySettingsQM) */
-  int cells;         /* cells across the frame's longer side [64]; 8..128 */
-  int cellRows;      /* rows read across each cell [4]; 1..32 */
-  int average;       /* 1: a cell is its pixels' mean; 0: its centre pixel [1] */
-  int light;         /* 1: whole-frame light changes compensated [1] */
-  int adaptive;      /* 1: threshold follows the noise; 0: fixed threshold [1] */
-  int threshold;     /* the fixed threshold, tenths of a level [80]; 1..2550 */
-  int thresholdMin;  /* bounds of the adaptive threshold [25]; 1..2550 */
-  int thresholdMax;  /* [300]; thresholdMin..2550 */
-  int noiseFactor;   /* adaptive threshold over the noise, tenths [45]; 10..200 */
-  int shake;         /* shift forgiven, hundredths of a cell [30]; 0 (off)..100 */
-  int despeckle;     /* 1: a changed cell needs a changed neighbour [1] */
-  int stillShare;    /* at most this changed: still, per mille [8]; 0..1000 */
-  int moveShare;     /* more than this from the rest scene: moved [15]; stillShare..1000 */
-  int settleMs;      /* still this long: settled [250]; 0..60000 */
-  int sendWaitMs;    /* least time between two sends [500]; 0..3600000 */
-  int guard;         /* 1: the same page is not sent twice [1] */
-  int guardShare;    /* cells differing more than this: a new page, per mille [100]; 1..1000 */
-  int hand;          /* 1: a hand in view holds the send [1] */
-  int handShare;     /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
-  int sendWhole;     /* 1: send the whole frame; 0: halved [0] */
+  uint32_t size;    /* sizeof(SteadySettingsQM) */
+  int cells;        /* cells across the frame's longer side [64]; 8..128 */
+  int cellRows;     /* rows read across each cell [4]; 1..32 */
+  int average;      /* 1: a cell is its pixels' mean; 0: its centre pixel [1] */
+  int light;        /* 1: whole-frame light changes compensated [1] */
+  int adaptive;     /* 1: threshold follows the noise; 0: fixed threshold [1] */
+  int threshold;    /* the fixed threshold, tenths of a level [80]; 1..2550 */
+  int thresholdMin; /* bounds of the adaptive threshold [25]; 1..2550 */
+  int thresholdMax; /* [300]; thresholdMin..2550 */
+  int noiseFactor;  /* adaptive threshold over the noise, tenths [45]; 10..200 */
+  int shake;        /* shift forgiven, hundredths of a cell [30]; 0 (off)..100 */
+  int despeckle;    /* 1: a changed cell needs a changed neighbour [1] */
+  int stillShare;   /* at most this changed: still, per mille [8]; 0..1000 */
+  int moveShare;    /* more than this from the rest scene: moved [15]; stillShare..1000 */
+  int settleMs;     /* still this long: settled [250]; 0..60000 */
+  int sendWaitMs;   /* least time between two sends [500]; 0..3600000 */
+  int guard;        /* 1: the same page is not sent twice [1] */
+  int guardShare;   /* cells differing more than this: a new page, per mille [100]; 1..1000 */
+  int hand;         /* 1: a hand in view holds the send [1] */
+  int handShare;    /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
+  int sendWhole;    /* 1: send the whole frame; 0: halved [0] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -192,8 +195,8 @@ QM_API SteadyDetectorQM* steadyDetectorCreate(const SteadySettingsQM* settings, 
 QM_API void steadyDetectorFree(SteadyDetectorQM* detector);
 /* Forgets every frame seen (the last sent page, the noise and light too). */
 QM_API void steadyDetectorReset(SteadyDetectorQM* detector);
-/* The detector's settings, into *settings (whose size the caller sets: the
- * fields it holds are filled). 0, or a QM_STEADY_E_ code. */
+/* The detector's settings, into *settings (whose size the caller sets). 0,
+ * or a QM_STEADY_E_ code. */
 QM_API int steadyDetectorSettings(const SteadyDetectorQM* detector, SteadySettingsQM* settings);
 
 /* One camera frame. Returns the bytes written to out on a send, 0 when

@@ -3,6 +3,7 @@
 #include "imgproc/planes.h"
 #include "imgproc/size_rules.h"
 #include "motion/bridge_support.h"
+#include "motion/frame_out.h"
 #include "motion/frame_rules.h"
 #include "motion/road.h"
 
@@ -100,11 +101,15 @@ int camera_road(MotionDetection* md, const CameraFrameQM& frame, int64_t nowTime
   const int bytes = camera_out_bytes(frame, ocrFlag);
   unsigned char* buffer = out.obtain(out.context, bytes);
   if (!buffer) return 0;
-  if (frame.format == QM_FRAME_YUV_420_888)
-    write_yuv_420_888(frame, ocrFlag, buffer);
-  else
-    write_packed(frame, ocrFlag, buffer);
+  write_frame_to_send(frame, ocrFlag, buffer);
   return bytes;
+}
+
+void write_frame_to_send(const CameraFrameQM& frame, int ocrFlag, unsigned char* out) {
+  if (frame.format == QM_FRAME_YUV_420_888)
+    write_yuv_420_888(frame, ocrFlag, out);
+  else
+    write_packed(frame, ocrFlag, out);
 }
 
 }  // namespace qm

@@ -1,0 +1,323 @@
+// The steady detector: its object, the road of one frame (working image,
+// comparison with the anchor, noise, state, the decision on a settled scene,
+// the send) and the C entry points.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "motion/frame_out.h"
+#include "motion/frame_rules.h"
+#include "motion/gate.h"
+#include "steady/compare.h"
+#include "steady/grid.h"
+#include "steady/page.h"
+#include "steady/skin.h"
+#include "steady_detect_c.h"
+
+using qm::steady::Cell;
+using qm::steady::kCellOne;
+
+struct _SteadyDetectorQM {
+  SteadySettingsQM s;
+
+  // Images of the grid, padded (grid.h); all allocated at creation.
+  Cell* cur;      // this frame's working image
+  Cell* anchor;   // the scene compared with: at rest, or the last moving frame
+  Cell* pred;     // the anchor after the light fit
+  int16_t* page;  // the guard's view of the last page sent (or held as it)
+  int16_t* view;  // the guard's view of the scene being decided on
+  int16_t* chroma;
+  uint8_t* mask;
+  uint8_t* skin;
+  uint8_t* background;  // skin-toned cells that are no hand, grown by one cell
+  int32_t* rowGain;
+
+  // What the frames so far have shown.
+  bool started;
+  int width, height;
+  qm::steady::Grid grid;
+  int64_t lastTime;
+  int64_t stillSince;
+  int64_t lastSend;
+  bool havePage, haveBackground;
+  double noise;   // spread of a resting frame's differences, sixteenths
+  int threshold;  // in force, sixteenths
+
+  SteadyResultQM result;
+};
+
+namespace {
+
+constexpr double kPriorNoise = 1.5 * kCellOne;
+
+// The guard's tolerance: the change threshold, relative to the page's mean
+// brightness, forgiven twice over (pages are compared seconds apart), and at
+// least 5 %.
+int page_tolerance(const SteadyDetectorQM* d) {
+  const qm::steady::Grid& g = d->grid;
+  int64_t sum = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) sum += d->cur[g.at(x, y)];
+  const double mean = std::max(double(sum) / g.cells(), double(kCellOne));
+  return std::max(51, int(2.5 * d->threshold * 1024 / mean));
+}
+
+void clear_result(SteadyDetectorQM* d) {
+  d->result = SteadyResultQM{};
+  d->result.size = sizeof(SteadyResultQM);
+  d->result.pageDiffers = -1;
+  d->result.lastSendMs = INT64_MIN;
+}
+
+void start_over(SteadyDetectorQM* d) {
+  d->started = false;
+  d->havePage = d->haveBackground = false;
+  d->lastSend = INT64_MIN;
+  d->noise = kPriorNoise;
+  d->threshold = 0;
+  clear_result(d);
+}
+
+int threshold_for(const SteadySettingsQM& s, double noise) {
+  if (!s.adaptive) return s.threshold * kCellOne / 10;
+  const double t = noise * s.noiseFactor / 10.0;
+  return int(std::clamp(t, s.thresholdMin * kCellOne / 10.0, s.thresholdMax * kCellOne / 10.0));
+}
+
+// Tracks the noise on still frames, over about a second (faster at first).
+void track_noise(SteadyDetectorQM* d, double spread, int64_t dt) {
+  const double tau = d->result.stillMs < 1000 && !d->havePage ? 250.0 : 1000.0;
+  const double a = std::clamp(double(dt) / tau, 0.0, 1.0);
+  d->noise += a * (spread - d->noise);
+}
+
+void copy_cells(const SteadyDetectorQM* d, const Cell* from, Cell* to) {
+  std::memcpy(to, from, sizeof(Cell) * size_t(d->grid.padded()));
+}
+
+// The skin-toned cells that are no hand: those of the scene now.
+void learn_background(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  if (!d->s.hand || !qm::steady::has_colour(f)) return;
+  qm::steady::skin_cells(f, d->grid, d->cur, d->chroma, d->skin);
+  qm::steady::grow_cells(d->grid, d->skin, d->background);
+  d->haveBackground = true;
+}
+
+// A settled scene: a hand in view, or the page sent last? Sets held (NONE when
+// it may be sent).
+int decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  SteadyResultQM& r = d->result;
+  r.skin = 0;
+  r.pageDiffers = -1;
+  if (d->s.hand && d->haveBackground && qm::steady::has_colour(f)) {
+    qm::steady::skin_cells(f, d->grid, d->cur, d->chroma, d->skin);
+    r.skin = float(qm::steady::new_skin_share(d->grid, d->skin, d->background));
+    if (r.skin * 1000 > d->s.handShare) return QM_STEADY_HELD_HAND;
+  }
+  if (d->s.guard) {
+    qm::steady::page_view(d->grid, d->cur, d->view);
+    if (d->havePage) {
+      r.pageDiffers =
+          float(qm::steady::page_difference(d->grid, d->view, d->page, page_tolerance(d)));
+      if (r.pageDiffers * 1000 <= d->s.guardShare) {
+        // The same page: its latest view is the one to match from now on.
+        std::swap(d->page, d->view);
+        return QM_STEADY_HELD_SAME_PAGE;
+      }
+    }
+  }
+  return QM_STEADY_HELD_NONE;
+}
+
+void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
+  d->lastSend = now;
+  d->result.lastSendMs = now;
+  if (d->s.guard) {
+    std::swap(d->page, d->view);
+    d->havePage = true;
+  }
+  learn_background(d, f);
+}
+
+void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
+  start_over(d);
+  d->started = true;
+  d->width = f.width;
+  d->height = f.height;
+  d->grid = qm::steady::grid_for(f.width, f.height, d->s);
+  std::memset(d->cur, 0, sizeof(Cell) * size_t(d->grid.padded()));
+  qm::steady::read_cells(qm::steady::luma_source(f), d->grid, d->cur);
+  qm::steady::replicate_border(d->grid, d->cur);
+  copy_cells(d, d->cur, d->anchor);
+  d->stillSince = now;
+  d->lastTime = now;
+  d->threshold = threshold_for(d->s, d->noise);
+  learn_background(d, f);
+  SteadyResultQM& r = d->result;
+  r.state = QM_STEADY_SETTLING;
+  r.held = QM_STEADY_HELD_NOT_SETTLED;
+  r.noise = float(d->noise / kCellOne);
+  r.threshold = float(d->threshold) / kCellOne;
+  r.gridWidth = d->grid.width;
+  r.gridHeight = d->grid.height;
+}
+
+// The road of one frame after the checks; true when the frame is to be sent.
+bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
+  SteadyResultQM& r = d->result;
+  r.sent = 0;
+  if (!d->started || f.width != d->width || f.height != d->height || now < d->lastTime) {
+    first_frame(d, f, now);
+    return false;
+  }
+  const int64_t dt = now - d->lastTime;
+  d->lastTime = now;
+
+  // 1. Working image.
+  const qm::steady::Grid& g = d->grid;
+  qm::steady::read_cells(qm::steady::luma_source(f), g, d->cur);
+  qm::steady::replicate_border(g, d->cur);
+
+  // 2-3. Against the anchor, light taken out; the changed cells.
+  const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, d->s.shake * 256 / 100,
+                                     d->threshold};
+  const qm::steady::Comparison c =
+      qm::steady::compare(g, d->cur, d->anchor, o, {d->pred, d->mask, d->rowGain});
+  r.changed = float(c.share);
+  r.light = float(c.light);
+
+  // 4. State.
+  const bool atRest = r.state == QM_STEADY_REST;
+  const double limit = (atRest ? d->s.moveShare : d->s.stillShare) / 1000.0;
+  const bool moved = c.share > limit;
+  if (moved) {
+    copy_cells(d, d->cur, d->anchor);
+    d->stillSince = now;
+    r.state = QM_STEADY_MOVING;
+    r.held = QM_STEADY_HELD_NOT_SETTLED;
+  } else {
+    track_noise(d, c.spread, dt);
+  }
+  d->threshold = threshold_for(d->s, d->noise);
+  r.noise = float(d->noise / kCellOne);
+  r.threshold = float(d->threshold) / kCellOne;
+  r.stillMs = now - d->stillSince;
+  if (moved || r.state == QM_STEADY_REST) return false;
+  if (r.stillMs < d->s.settleMs) {
+    r.state = QM_STEADY_SETTLING;
+    r.held = QM_STEADY_HELD_NOT_SETTLED;
+    return false;
+  }
+
+  // 5. Settled: decided once, then sent as soon as the send wait allows.
+  if (r.state != QM_STEADY_SETTLED) {
+    const int held = decide(d, f);
+    if (held != QM_STEADY_HELD_NONE) {
+      r.state = QM_STEADY_REST;
+      r.held = held;
+      return false;
+    }
+    r.state = QM_STEADY_SETTLED;
+  }
+  if (d->lastSend != INT64_MIN && !qm::waited(now, d->lastSend, d->s.sendWaitMs)) {
+    r.held = QM_STEADY_HELD_TOO_SOON;
+    return false;
+  }
+  r.state = QM_STEADY_REST;
+  r.held = QM_STEADY_HELD_NONE;
+  r.sent = 1;
+  record_send(d, f, now);
+  return true;
+}
+
+// All the detector's arrays in one allocation, aligned for any of them.
+bool allocate(SteadyDetectorQM* d) {
+  const size_t n = size_t(qm::steady::max_padded_cells(d->s));
+  const size_t rows = size_t(d->s.cells) + 2;
+  const size_t bytes = 3 * n * sizeof(Cell) + 2 * n * sizeof(int16_t) + 2 * n * sizeof(int16_t) +
+                       3 * n + rows * sizeof(int32_t) + 64;
+  unsigned char* block = static_cast<unsigned char*>(std::calloc(1, bytes));
+  if (!block) return false;
+  unsigned char* p = block;
+  auto take = [&p](size_t size) {
+    unsigned char* at = p;
+    p += (size + 15) / 16 * 16;
+    return at;
+  };
+  d->cur = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->rowGain = reinterpret_cast<int32_t*>(take(rows * sizeof(int32_t)));
+  d->anchor = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->pred = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->page = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+  d->view = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+  d->chroma = reinterpret_cast<int16_t*>(take(2 * n * sizeof(int16_t)));
+  d->mask = take(n);
+  d->skin = take(n);
+  d->background = take(n);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+QM_API SteadyDetectorQM* steadyDetectorCreate(const SteadySettingsQM* settings, int* error) {
+  int e = steadySettingsCheck(settings);
+  SteadyDetectorQM* d = nullptr;
+  if (e == 0) {
+    d = new (std::nothrow) SteadyDetectorQM{};
+    if (d) d->s = *settings;
+    if (!d || !allocate(d)) {
+      delete d;
+      d = nullptr;
+      e = QM_STEADY_E_NO_MEMORY;
+    }
+  }
+  if (error) *error = e;
+  if (d) start_over(d);
+  return d;
+}
+
+QM_API void steadyDetectorFree(SteadyDetectorQM* d) {
+  if (!d) return;
+  std::free(d->cur);
+  delete d;
+}
+
+QM_API void steadyDetectorReset(SteadyDetectorQM* d) {
+  if (d) start_over(d);
+}
+
+QM_API int steadyDetectorSettings(const SteadyDetectorQM* d, SteadySettingsQM* settings) {
+  if (!d) return QM_STEADY_E_DETECTOR;
+  if (!settings || settings->size != sizeof(SteadySettingsQM)) return QM_STEADY_E_SIZE;
+  *settings = d->s;
+  return 0;
+}
+
+QM_API int steadyOutSize(const SteadyDetectorQM* d, const CameraFrameQM* frame) {
+  if (!d) return QM_STEADY_E_DETECTOR;
+  return getFrameOutSize(frame, d->s.sendWhole);
+}
+
+QM_API int steadyDetectorFrame(SteadyDetectorQM* d, const CameraFrameQM* frame, int64_t nowTime,
+                               unsigned char* out, size_t outCapacity) {
+  if (!d) return QM_STEADY_E_DETECTOR;
+  const int bytes = getFrameOutSize(frame, d->s.sendWhole);
+  if (bytes < 0) return bytes;
+  if (!out || outCapacity < size_t(bytes)) return QM_FRAME_E_OUT;
+  if (!step(d, *frame, nowTime)) return 0;
+  qm::write_frame_to_send(*frame, d->s.sendWhole, out);
+  return bytes;
+}
+
+QM_API int steadyDetectorResult(const SteadyDetectorQM* d, SteadyResultQM* result) {
+  if (!d || !result) return QM_STEADY_E_DETECTOR;
+  if (result->size != sizeof(SteadyResultQM)) return QM_STEADY_E_SIZE;
+  *result = d->result;
+  return 0;
+}
+
+}  // extern "C"

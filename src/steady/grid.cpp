@@ -1,0 +1,175 @@
+// The working image of the steady detector: the grid over the frame and the
+// cells read from the frame's luma. Only the rows read are touched, and of
+// each only the cells' spans.
+#include "steady/grid.h"
+
+#include <algorithm>
+
+#include "imgproc/luma.h"
+#include "imgproc/size_rules.h"
+#include "simd/kernels.h"
+
+#if QM_SIMD_X86
+#include <emmintrin.h>
+#endif
+#if QM_SIMD_NEON
+#include <arm_neon.h>
+#endif
+
+namespace qm {
+namespace steady {
+namespace {
+
+// Spans of 8 bytes and more are read in whole groups of 8, so that the vector
+// kernels need no remainder; the span is centred in its cell.
+// At most kMaxSpan pixels of a row are read a cell, so that no sum passes 32
+// bits however wide the frame.
+constexpr int kMaxSpan = 4096;
+
+int span_for(int cellW, const SteadySettingsQM& s) {
+  if (!s.average) return 1;
+  return std::min(cellW >= 8 ? cellW / 8 * 8 : cellW, kMaxSpan);
+}
+
+#if QM_SIMD_X86
+void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                        uint32_t* acc) {
+  if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* p = row + i * cellStep;
+    __m128i sum = zero;
+    for (int j = 0; j < span; j += 8)
+      sum = _mm_add_epi64(
+          sum, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j)), zero));
+    acc[i] += uint32_t(_mm_cvtsi128_si32(sum));
+  }
+}
+#endif
+
+#if QM_SIMD_NEON
+void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                        uint32_t* acc) {
+  if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* p = row + i * cellStep;
+    uint16x4_t sum = vdup_n_u16(0);
+    for (int j = 0; j < span; j += 8) sum = vpadal_u8(sum, vld1_u8(p + j));
+    const uint32x2_t pairs = vpaddl_u16(sum);
+    acc[i] += vget_lane_u32(pairs, 0) + vget_lane_u32(pairs, 1);
+  }
+}
+#endif
+
+// Sums of one channel's cells of one cell row over the rows read.
+void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int channel, uint32_t* acc) {
+  const SumCellsRow kernel = sum_cells_row_kernel();
+  const int64_t cellStep = int64_t(g.cellW) * src.pixelStep;
+  const int64_t first = int64_t(g.x0 + g.spanOffset) * src.pixelStep + src.offset + channel;
+  std::fill(acc, acc + g.width, 0u);
+  for (int k = 0; k < g.rows; ++k) {
+    const int64_t y = int64_t(g.y0) + int64_t(cy) * g.cellH + g.rowOffset(k);
+    kernel(src.data + y * src.rowStride + first, g.width, cellStep, g.span, src.pixelStep, acc);
+  }
+}
+
+}  // namespace
+
+void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                     uint32_t* acc) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* p = row + i * cellStep;
+    uint32_t sum = 0;
+    for (int j = 0; j < span; ++j) sum += p[int64_t(j) * step];
+    acc[i] += sum;
+  }
+}
+
+SumCellsRow sum_cells_row_kernel() {
+#if QM_SIMD_NEON
+  return sum_cells_row_neon;
+#elif QM_SIMD_X86
+  return sum_cells_row_sse2;
+#else
+  return sum_cells_row_c;
+#endif
+}
+
+Grid grid_for(int width, int height, const SteadySettingsQM& s) {
+  Grid g;
+  const int longer = std::max(width, height);
+  const int side = (longer + s.cells - 1) / s.cells;
+  g.width = std::max(1, width / side);
+  g.height = std::max(1, height / side);
+  g.cellW = std::min(side, width);
+  g.cellH = std::min(side, height);
+  g.x0 = (width - g.width * g.cellW) / 2;
+  g.y0 = (height - g.height * g.cellH) / 2;
+  g.span = span_for(g.cellW, s);
+  g.spanOffset = (g.cellW - g.span) / 2;
+  g.rows = s.average ? std::min(s.cellRows, g.cellH) : 1;
+  return g;
+}
+
+int max_padded_cells(const SteadySettingsQM& s) { return (s.cells + 2) * (s.cells + 2); }
+
+LumaSource luma_source(const CameraFrameQM& f) {
+  const CameraPlaneQM& p = f.planes[0];
+  LumaSource src{p.data, p.rowStride, 1, 0, false, false};
+  switch (f.format) {
+    case QM_CV_BGR2GRAY:
+      src.pixelStep = 3;
+      src.bgr = true;
+      break;
+    case QM_CV_RGB2GRAY:
+      src.pixelStep = 3;
+      src.rgb = true;
+      break;
+    case QM_CV_YUV2GRAY_UYVY:
+      src.pixelStep = 2;
+      src.offset = 1;
+      break;
+    case QM_CV_YUV2GRAY_YUY2:
+      src.pixelStep = 2;
+      break;
+    default:  // grey, and the luma plane of 4:2:0
+      break;
+  }
+  return src;
+}
+
+void read_cells(const LumaSource& src, const Grid& g, Cell* cells) {
+  uint32_t sums[3][128 + 2];
+  const uint32_t n = uint32_t(g.span) * uint32_t(g.rows);
+  const bool colour = src.bgr || src.rgb;
+  for (int cy = 0; cy < g.height; ++cy) {
+    Cell* out = cells + g.at(0, cy);
+    if (!colour) {
+      sum_cell_row(src, g, cy, 0, sums[0]);
+      for (int cx = 0; cx < g.width; ++cx) out[cx] = Cell((sums[0][cx] * kCellOne + n / 2) / n);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, c, sums[c]);
+    const uint32_t* r = sums[src.rgb ? 0 : 2];
+    const uint32_t* b = sums[src.rgb ? 2 : 0];
+    for (int cx = 0; cx < g.width; ++cx) {
+      const uint64_t grey = (uint64_t(r[cx]) * kLumaWeightR + uint64_t(sums[1][cx]) * kLumaWeightG +
+                             uint64_t(b[cx]) * kLumaWeightB) >>
+                            12;  // times 16, over 65536
+      out[cx] = Cell((grey + n / 2) / n);
+    }
+  }
+}
+
+void replicate_border(const Grid& g, Cell* img) {
+  const int st = g.stride();
+  for (int y = 1; y <= g.height; ++y) {
+    img[y * st] = img[y * st + 1];
+    img[y * st + g.width + 1] = img[y * st + g.width];
+  }
+  std::copy(img + st, img + 2 * st, img);
+  std::copy(img + g.height * st, img + (g.height + 1) * st, img + (g.height + 1) * st);
+}
+
+}  // namespace steady
+}  // namespace qm

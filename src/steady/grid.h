@@ -1,0 +1,69 @@
+// The steady detector's working image: a grid of square cells over the
+// frame, each cell the mean luma of some of its pixels, in sixteenths of a
+// grey level. Images of the grid are kept with a border of one cell on every
+// side (replicated or zero, as each user needs), so that a cell's neighbours
+// can be read without tests at the edges.
+#ifndef QM_STEADY_GRID_H_
+#define QM_STEADY_GRID_H_
+
+#include <cstdint>
+
+#include "steady_detect_c.h"
+
+namespace qm {
+namespace steady {
+
+// A cell's value: a mean grey level times 16, 0 to 4080.
+using Cell = int16_t;
+constexpr int kCellOne = 16;  // one grey level
+
+struct Grid {
+  int width = 0, height = 0;                // cells across and down
+  int cellW = 0, cellH = 0;                 // pixels of a cell
+  int x0 = 0, y0 = 0;                       // the first pixel of the first cell
+  int span = 0, spanOffset = 0;             // pixels read across a cell, from this one
+  int rows = 0;                             // rows read down a cell
+  int stride() const { return width + 2; }  // a padded image's row
+  int padded() const { return stride() * (height + 2); }
+  int cells() const { return width * height; }
+  // Index of cell (x, y) in a padded image.
+  int at(int x, int y) const { return (y + 1) * stride() + x + 1; }
+  int rowOffset(int k) const { return (2 * k + 1) * cellH / (2 * rows); }
+};
+
+// The grid of a width x height frame: cells across the longer side, square
+// cells of ceil(longer / cells) pixels, centred.
+Grid grid_for(int width, int height, const SteadySettingsQM& s);
+
+// Cells a detector with these settings may need at most (padded).
+int max_padded_cells(const SteadySettingsQM& s);
+
+// Where a frame's luma is: row y starts at data + y * rowStride; pixel x is
+// the byte at x * pixelStep (+ offset), or for colour the three bytes there.
+struct LumaSource {
+  const unsigned char* data;
+  int64_t rowStride;
+  int pixelStep;  // 1 planes, 2 packed 4:2:2, 3 BGR/RGB
+  int offset;     // the luma byte within a 4:2:2 pair
+  bool bgr, rgb;  // grey from colour
+};
+LumaSource luma_source(const CameraFrameQM& frame);
+
+// Fills the grid's cells (interior of a padded image) from the frame.
+void read_cells(const LumaSource& src, const Grid& g, Cell* cells);
+
+// Sum of span bytes step bytes apart, for each of count cells cellStep bytes
+// apart: acc[i] += sum(row[i*cellStep + j*step], j < span).
+using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
+                             int step, uint32_t* acc);
+void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                     uint32_t* acc);
+SumCellsRow sum_cells_row_kernel();
+
+// Replicates the outermost cells into the border of a padded image.
+void replicate_border(const Grid& g, Cell* img);
+
+}  // namespace steady
+}  // namespace qm
+
+#endif  // QM_STEADY_GRID_H_

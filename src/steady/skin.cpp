@@ -1,0 +1,143 @@
+// Skin-toned cells from the frame's own chroma, sampled at four points of
+// each cell. Run once a settled scene.
+#include "steady/skin.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+namespace steady {
+namespace {
+
+struct Chroma {
+  int cb, cr;
+};
+
+// BT.601 full-range colour differences of an RGB pixel.
+Chroma from_rgb(int r, int g, int b) {
+  return {128 + (-43 * r - 85 * g + 128 * b) / 256, 128 + (128 * r - 107 * g - 21 * b) / 256};
+}
+
+// The chroma at pixel (x, y) of a frame that has_colour accepts.
+Chroma chroma_at(const CameraFrameQM& f, int x, int y) {
+  const CameraPlaneQM& p = f.planes[0];
+  switch (f.format) {
+    case QM_FRAME_YUV_420_888: {
+      const CameraPlaneQM &u = f.planes[1], &v = f.planes[2];
+      return {u.data[int64_t(y / 2) * u.rowStride + int64_t(x / 2) * u.pixelStride],
+              v.data[int64_t(y / 2) * v.rowStride + int64_t(x / 2) * v.pixelStride]};
+    }
+    case QM_CV_YUV2GRAY_420: {  // NV21: V then U
+      const unsigned char* row = p.data + (int64_t(f.height) + y / 2) * p.rowStride + (x / 2) * 2;
+      return {row[1], row[0]};
+    }
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2: {
+      // The pair holding x; a last odd pixel takes the pair before it.
+      const int pair = std::min(x / 2, f.width / 2 - 1);
+      const unsigned char* g = p.data + int64_t(y) * p.rowStride + int64_t(pair) * 4;
+      return f.format == QM_CV_YUV2GRAY_UYVY ? Chroma{g[0], g[2]} : Chroma{g[1], g[3]};
+    }
+    case QM_CV_BGR2GRAY: {
+      const unsigned char* px = p.data + int64_t(y) * p.rowStride + int64_t(x) * 3;
+      return from_rgb(px[2], px[1], px[0]);
+    }
+    default: {  // RGB
+      const unsigned char* px = p.data + int64_t(y) * p.rowStride + int64_t(x) * 3;
+      return from_rgb(px[0], px[1], px[2]);
+    }
+  }
+}
+
+// The mean of four points of the cell, at its quarters.
+Chroma cell_chroma(const CameraFrameQM& f, const Grid& g, int cx, int cy) {
+  int cb = 0, cr = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int x = g.x0 + cx * g.cellW + (k & 1 ? 3 * g.cellW / 4 : g.cellW / 4);
+    const int y = g.y0 + cy * g.cellH + (k & 2 ? 3 * g.cellH / 4 : g.cellH / 4);
+    const Chroma c = chroma_at(f, x, y);
+    cb += c.cb;
+    cr += c.cr;
+  }
+  return {cb / 4, cr / 4};
+}
+
+// Warm as skin against the paper's chroma, and neither black nor blown out.
+bool skin_toned(int dcb, int dcr, int level) {
+  return level >= 24 && level <= 245 && dcr >= 8 && dcr <= 70 && dcb <= -2 && dcb >= -60 &&
+         2 * dcr >= -dcb;
+}
+
+}  // namespace
+
+bool has_colour(const CameraFrameQM& f) {
+  switch (f.format) {
+    case QM_FRAME_YUV_420_888:
+    case QM_CV_YUV2GRAY_420:
+    case QM_CV_BGR2GRAY:
+    case QM_CV_RGB2GRAY:
+      return true;
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      return f.width >= 2;
+    default:
+      return false;
+  }
+}
+
+int skin_cells(const CameraFrameQM& f, const Grid& g, const Cell* luma, int16_t* chroma,
+               uint8_t* skin) {
+  std::memset(skin, 0, size_t(g.padded()));
+  // The paper: the cells at or above the brightest quarter's level.
+  int histogram[256] = {};
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) ++histogram[luma[g.at(x, y)] / kCellOne];
+  int level = 255;
+  for (int seen = 0; level > 0 && (seen += histogram[level]) * 4 < g.cells();) --level;
+  int64_t paperCb = 0, paperCr = 0, paper = 0;
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const Chroma c = cell_chroma(f, g, x, y);
+      chroma[2 * (y * g.width + x)] = int16_t(c.cb);
+      chroma[2 * (y * g.width + x) + 1] = int16_t(c.cr);
+      if (luma[g.at(x, y)] / kCellOne >= level) {
+        paperCb += c.cb;
+        paperCr += c.cr;
+        ++paper;
+      }
+    }
+  }
+  const int cb0 = paper ? int(paperCb / paper) : 128, cr0 = paper ? int(paperCr / paper) : 128;
+  int count = 0;
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const int cb = chroma[2 * (y * g.width + x)], cr = chroma[2 * (y * g.width + x) + 1];
+      const bool on = skin_toned(cb - cb0, cr - cr0, luma[g.at(x, y)] / kCellOne);
+      skin[g.at(x, y)] = uint8_t(on);
+      count += on;
+    }
+  }
+  return count;
+}
+
+void grow_cells(const Grid& g, const uint8_t* skin, uint8_t* grown) {
+  const int st = g.stride();
+  std::memset(grown, 0, size_t(g.padded()));
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const int i = g.at(x, y);
+      grown[i] = skin[i - st - 1] | skin[i - st] | skin[i - st + 1] | skin[i - 1] | skin[i] |
+                 skin[i + 1] | skin[i + st - 1] | skin[i + st] | skin[i + st + 1];
+    }
+  }
+}
+
+double new_skin_share(const Grid& g, const uint8_t* skin, const uint8_t* background) {
+  int n = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) n += skin[g.at(x, y)] & !background[g.at(x, y)];
+  return double(n) / double(g.cells());
+}
+
+}  // namespace steady
+}  // namespace qm
