@@ -48,3 +48,47 @@ bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, 
   }
   return true;
 }
+
+const char* md_planes_argument(int code, const char* const planes[3]) {
+  switch (code) {
+    case QM_FRAME_E_WIDTH:
+      return "width";
+    case QM_FRAME_E_HEIGHT:
+      return "height";
+    case QM_FRAME_E_TOO_LARGE:
+      return "width, height, yRowStride, uvRowStride";
+    case QM_FRAME_E_Y_ROW_STRIDE:
+      return "yRowStride";
+    case QM_FRAME_E_U_ROW_STRIDE:
+    case QM_FRAME_E_V_ROW_STRIDE:
+      return "uvRowStride";
+    case QM_FRAME_E_U_PIXEL_STRIDE:
+    case QM_FRAME_E_V_PIXEL_STRIDE:
+      return "uvPixelStride";
+    case QM_FRAME_E_U_DATA:
+    case QM_FRAME_E_U_LENGTH:
+      return planes[1];
+    case QM_FRAME_E_V_DATA:
+    case QM_FRAME_E_V_LENGTH:
+      return planes[2];
+    default:
+      return planes[0];
+  }
+}
+
+const char* md_buffer_argument(int code, const char* frame, const char* format) {
+  switch (code) {
+    case QM_FRAME_E_FORMAT:
+      return format;
+    case QM_FRAME_E_WIDTH:
+      return "width";
+    case QM_FRAME_E_HEIGHT:
+      return "height";
+    case QM_FRAME_E_TOO_LARGE:
+      return "width, height, rowStride";
+    case QM_FRAME_E_Y_ROW_STRIDE:
+      return "rowStride";
+    default:
+      return frame;
+  }
+}

@@ -20,4 +20,14 @@ bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, 
 // Negative when a step overflows 32 bits or the sizes give no length.
 int md_out_length(int width, int height, int channels, int imageType, int ocrFlag);
 
+// The Java argument of a camera-frame native that a QM_FRAME_E_ refusal of
+// its YUV_420_888 frame is about. planes names the Y, U and V buffers as the
+// Java method calls them; sizes and strides have the same names everywhere
+// (width, height, yRowStride, uvRowStride, uvPixelStride).
+const char* md_planes_argument(int code, const char* const planes[3]);
+
+// The same for a packed frame in one buffer, named frame, whose pixel-format
+// code is the argument named format (its row stride is rowStride).
+const char* md_buffer_argument(int code, const char* frame, const char* format);
+
 #endif  // QM_BRIDGE_MD_ARGS_H_

@@ -1,10 +1,13 @@
 // The camera-frame natives of BookRecognizer: planes or a packed frame in
 // direct ByteBuffers, read in place, the frame to send written straight into
 // the array returned, which exists only when there is a send.
+#include "md_camera.h"
+
 #include <cstdint>
 #include <string>
 
 #include "md_android.h"
+#include "md_args.h"
 #include "md_lock.h"
 #include "motion/bridge_support.h"
 
@@ -13,75 +16,25 @@ namespace {
 using md::GlobalMdGuard;
 
 void throw_illegal_argument(JNIEnv* env, const char* argument, const char* why) {
-  jclass type = env->FindClass("java/lang/IllegalArgumentException");
-  if (!type) return;  // the VM's own exception is pending
-  const std::string message = std::string(argument) + ": " + why;
-  env->ThrowNew(type, message.c_str());
-  env->DeleteLocalRef(type);
+  md::throw_new(env, "java/lang/IllegalArgumentException", argument, why);
 }
 
-// A direct buffer as a plane: its address and capacity, with the strides.
-// Throws and returns false for a null or non-direct buffer.
+// A direct buffer as a plane. Throws and returns false for a null or
+// non-direct buffer.
 bool direct_plane(JNIEnv* env, jobject buffer, const char* argument, jint rowStride,
                   jint pixelStride, CameraPlaneQM* plane) {
-  if (!buffer) {
-    throw_illegal_argument(env, argument, "null");
-    return false;
-  }
-  void* address = env->GetDirectBufferAddress(buffer);
-  const jlong capacity = env->GetDirectBufferCapacity(buffer);
-  if (!address || capacity < 0) {
-    throw_illegal_argument(env, argument, "not a direct buffer");
-    return false;
-  }
-  *plane = {static_cast<const unsigned char*>(address), size_t(capacity), rowStride, pixelStride};
-  return true;
+  const char* why = md::direct_plane(env, buffer, rowStride, pixelStride, plane);
+  if (why) throw_illegal_argument(env, argument, why);
+  return !why;
 }
 
 // The Java arguments a refusal is about, for each native's parameter names.
 const char* planes_argument(int code) {
-  switch (code) {
-    case QM_FRAME_E_WIDTH:
-      return "width";
-    case QM_FRAME_E_HEIGHT:
-      return "height";
-    case QM_FRAME_E_TOO_LARGE:
-      return "width, height, yRowStride, uvRowStride";
-    case QM_FRAME_E_Y_ROW_STRIDE:
-      return "yRowStride";
-    case QM_FRAME_E_U_ROW_STRIDE:
-    case QM_FRAME_E_V_ROW_STRIDE:
-      return "uvRowStride";
-    case QM_FRAME_E_U_PIXEL_STRIDE:
-    case QM_FRAME_E_V_PIXEL_STRIDE:
-      return "uvPixelStride";
-    case QM_FRAME_E_U_DATA:
-    case QM_FRAME_E_U_LENGTH:
-      return "uPlane";
-    case QM_FRAME_E_V_DATA:
-    case QM_FRAME_E_V_LENGTH:
-      return "vPlane";
-    default:
-      return "yPlane";
-  }
+  static const char* const planes[3] = {"yPlane", "uPlane", "vPlane"};
+  return md_planes_argument(code, planes);
 }
 
-const char* buffer_argument(int code) {
-  switch (code) {
-    case QM_FRAME_E_FORMAT:
-      return "imageType";
-    case QM_FRAME_E_WIDTH:
-      return "width";
-    case QM_FRAME_E_HEIGHT:
-      return "height";
-    case QM_FRAME_E_TOO_LARGE:
-      return "width, height, rowStride";
-    case QM_FRAME_E_Y_ROW_STRIDE:
-      return "rowStride";
-    default:
-      return "frame";
-  }
-}
+const char* buffer_argument(int code) { return md_buffer_argument(code, "frame", "imageType"); }
 
 // The array a send returns, created only on a send and written in place.
 struct JavaSend {
@@ -149,6 +102,28 @@ jbyteArray detect_buffer(JNIEnv* env, jobject buffer, jint rowStride, jint width
 }
 
 }  // namespace
+
+namespace md {
+
+void throw_new(JNIEnv* env, const char* type, const char* argument, const char* why) {
+  jclass found = env->FindClass(type);
+  if (!found) return;  // the VM's own exception is pending
+  const std::string message = argument ? std::string(argument) + ": " + why : std::string(why);
+  env->ThrowNew(found, message.c_str());
+  env->DeleteLocalRef(found);
+}
+
+const char* direct_plane(JNIEnv* env, jobject buffer, jint rowStride, jint pixelStride,
+                         CameraPlaneQM* plane) {
+  if (!buffer) return "null";
+  void* address = env->GetDirectBufferAddress(buffer);
+  const jlong capacity = env->GetDirectBufferCapacity(buffer);
+  if (!address || capacity < 0) return "not a direct buffer";
+  *plane = {static_cast<const unsigned char*>(address), size_t(capacity), rowStride, pixelStride};
+  return nullptr;
+}
+
+}  // namespace md
 
 extern "C" {
 

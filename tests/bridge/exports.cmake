@@ -1,6 +1,6 @@
 # Fails unless the shared library LIB exports global_md, qmVersion, the natives
-# of BookRecognizer and names declared in the public headers in SRC, and
-# nothing else (no C++).
+# of BookRecognizer and SteadyDetector and names declared in the public
+# headers in SRC, and nothing else (no C++).
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIB}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -8,7 +8,7 @@ if(failed)
   message(FATAL_ERROR "${NM} could not read ${LIB}")
 endif()
 set(declared "")
-foreach(header ${SRC}/qm_imgproc.h ${SRC}/motion_detect_c.h)
+foreach(header ${SRC}/qm_imgproc.h ${SRC}/motion_detect_c.h ${SRC}/steady_detect_c.h)
   file(READ ${header} text)
   string(APPEND declared "${text}")
 endforeach()
@@ -20,6 +20,9 @@ set(natives jniMoveDetectInit jniMoveDetect jniMoveDetectThreshold jniMoveDetect
 set(required global_md qmVersion)
 foreach(n ${natives})
   list(APPEND required Java_com_quarmapi_quarmstory_BookRecognizer_${n})
+endforeach()
+foreach(n nativeDefaults nativeCreate detectPlanes detectBuffer reset close)
+  list(APPEND required Java_com_quarmapi_quarmstory_SteadyDetector_${n})
 endforeach()
 
 string(REPLACE "\n" ";" lines "${listing}")
