@@ -4,12 +4,14 @@
 // sweep (--sweep) has its own flow (sweep_main.cpp).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bundled_clips.h"
+#include "corpus_main.h"
 #include "exit_status.h"
 #include "frame_source.h"
 #include "html_index.h"
@@ -45,7 +47,7 @@ int open_outputs(Run* run) {
   if (!o.out.empty()) {
     if (int rc = make_report_dirs(o.out, o.stages)) return rc;
   }
-  if (!o.log.empty() && !run->log.open(o.log))
+  if (!o.log.empty() && !run->log.open(o.log, o.steady))
     return fail(o.log, errno_text("cannot write"), kExitInput);
   return 0;
 }
@@ -107,8 +109,42 @@ int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame
   return 0;
 }
 
+// The steady detector's replay: each decoded frame read in place by
+// steadyDetectorFrame, a send written into its own buffer.
+int replay_all_steady(Run* run) {
+  int code = 0;
+  SteadyDetectorQM* detector = steadyDetectorCreate(&run->settings.steady_settings, &code);
+  if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
+  std::vector<uint8_t> frame, out;
+  FrameSource& source = run->input.source;
+  Progress progress;
+  int rc = 0;
+  for (int64_t i = 0; rc == 0; ++i) {
+    std::string error;
+    const ReadStatus st = read_frame(&source, &frame, &error);
+    if (st == ReadStatus::kEnd) break;
+    if (st == ReadStatus::kError) {
+      rc = fail(run->input.name, error, kExitInput);
+      break;
+    }
+    int64_t time_ms = 0;
+    if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
+    const CameraFrameQM camera = camera_frame(source, frame.data());
+    out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
+    const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
+    rc = note_frame(run, r, out, nullptr);
+    progress.update(i + 1, time_ms);
+  }
+  progress.clear();
+  steadyDetectorFree(detector);
+  if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
+    rc = fail(run->input.name, "empty input: no frames", kExitInput);
+  return rc;
+}
+
 // Replays every frame; returns 0, or the exit code of the first failure.
 int replay_all(Run* run) {
+  if (run->settings.steady) return replay_all_steady(run);
   MotionDetection md = run->settings.initial;
   std::vector<uint8_t> frame;
   StageImages stages;
@@ -171,8 +207,7 @@ int finish(Run* run) {
   if (o.out.empty()) return truth_rc;
   const ReportPage page{run->input.name, run->described, summary,   "timeline.svg",
                         run->sends,      run->stages,    truth_text};
-  const int rc =
-      write_report_pages(o.out, run->frames, run->settings.initial.send_state, page, spans);
+  const int rc = write_report_pages(o.out, run->frames, run->settings, page, spans);
   return truth_rc != 0 ? truth_rc : rc;
 }
 
@@ -221,6 +256,7 @@ int run_tool(int argc, char** argv) {
     return 0;
   }
   if (!run.opt.write_sample.empty()) return write_sample(run.opt);
+  if (!run.opt.corpus.empty()) return run_corpus(run.opt);
   if (run.opt.sweeping()) return run_sweep(run.opt);
   return replay_run(&run);
 }

@@ -3,12 +3,14 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "bundled_clips.h"
 #include "motion_detect_c.h"
+#include "steady_fields.h"
 
 namespace qm_tools {
 namespace {
@@ -79,7 +81,11 @@ std::vector<Flag> flags() {
          o->initialise = true;
          return parse_int64(v, INT64_MIN, INT64_MAX, &o->start_time);
        }},
-      {"--ocr", nullptr, [](Options* o, const std::string&) { return o->ocr = 1, true; }},
+      {"--ocr", nullptr,
+       [](Options* o, const std::string&) {
+         o->steady_settings.sendWhole = 1;
+         return o->ocr = 1, true;
+       }},
       {"--finger", nullptr, [](Options* o, const std::string&) { return o->finger = 1, true; }},
       {"--thresholds", "MIN,MAX pixel counts",
        [](Options* o, const std::string& v) {
@@ -124,7 +130,91 @@ std::vector<Flag> flags() {
        [](Options* o, const std::string& v) { return parse_int(v, 1, 256, &o->jobs); }},
       {"--help", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
       {"-h", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
+      {"--steady", nullptr, [](Options* o, const std::string&) { return o->steady = true; }},
+      {"--corpus", "a file name",
+       [](Options* o, const std::string& v) { return o->corpus = v, !v.empty(); }},
   };
+}
+
+// The steady detector's settings as flags, from its table (--ocr is above):
+// any whole number here, the library's ranges once all are read.
+void add_steady_flags(std::vector<Flag>* table) {
+  for (const SteadyField& f : kSteadyFields) {
+    if (f.field == &SteadySettingsQM::sendWhole) continue;
+    const auto field = f.field;
+    table->push_back({f.flag, "a whole number", [field](Options* o, const std::string& v) {
+                        return parse_int(v, INT32_MIN, INT32_MAX, &(o->steady_settings.*field));
+                      }});
+  }
+}
+
+// The exact detector's own flags, which mean nothing to the steady one.
+constexpr const char* kExactOnly[] = {"--min-thr",          "--max-thr",    "--min-thr-wait",
+                                      "--dst-height",       "--crop-rate",  "--send-wait",
+                                      "--compare-interval", "--start-time", "--thresholds",
+                                      "--finger",           "--stages"};
+
+bool is_steady_only(const std::string& flag) {
+  for (const SteadyField& f : kSteadyFields)
+    if (flag == f.flag && f.field != &SteadySettingsQM::sendWhole) return true;
+  return false;
+}
+
+bool is_exact_only(const std::string& flag) {
+  for (const char* f : kExactOnly)
+    if (flag == f) return true;
+  return false;
+}
+
+// "--cells 200: " and the library's reason, for a refused steady setting.
+std::string steady_refusal(const SteadySettingsQM& s, int code) {
+  const SteadyField* f = steady_field_of_code(code);
+  if (!f) return steadyErrorText(code);
+  const int v = s.*(f->field);
+  const std::string value = f->field == &SteadySettingsQM::sendWhole ? "" : " " + std::to_string(v);
+  return std::string(f->flag) + value + ": " + steadyErrorText(code);
+}
+
+// --steady: none of the exact detector's flags, and settings the library
+// takes.
+bool check_steady(const Options& o, std::string* error) {
+  for (const std::string& flag : o.given) {
+    if (!o.steady && is_steady_only(flag)) return *error = flag + " goes with --steady", false;
+    if (o.steady && is_exact_only(flag))
+      return *error = flag + " is the exact detector's: it does not go with --steady", false;
+  }
+  if (!o.steady) return true;
+  const int code = steadySettingsCheck(&o.steady_settings);
+  if (code != 0) return *error = steady_refusal(o.steady_settings, code), false;
+  return true;
+}
+
+// --corpus: the file names every clip, its pages and its times.
+bool check_corpus(const Options& o, std::string* error) {
+  if (o.corpus.empty()) return true;
+  if (!o.input.empty()) return *error = "--corpus lists the clips: give it without INPUT", false;
+  for (const std::string& flag : o.given) {
+    for (const char* f : {"--clip", "--truth", "--format", "--size", "--fps", "--timestamps",
+                          "--log", "--stages", "--write-sample"})
+      if (flag == f)
+        return *error = flag + " does not go with --corpus (the corpus file names each clip, " +
+                        "its pages and its times)",
+               false;
+  }
+  return true;
+}
+
+// Every setting of a steady sweep, as the library checks it.
+bool check_steady_grid(const Options& o, std::string* error) {
+  for (size_t k = 0; k < o.sweep.size(); ++k) {
+    const Options s = setting_options(o, o.sweep, k);
+    const int code = steadySettingsCheck(&s.steady_settings);
+    if (code != 0)
+      return *error = "--sweep: setting " + std::to_string(k + 1) + " (" +
+                      setting_text(o.sweep, k) + "): " + steady_refusal(s.steady_settings, code),
+             false;
+  }
+  return true;
 }
 
 // --map A,B: one or two settings of the grid; the first two without it.
@@ -157,7 +247,13 @@ bool read_map(Options* o, std::string* error) {
 
 // The --sweep grid, and what it needs of the other flags.
 bool check_sweep(Options* o, std::string* error) {
-  if (!parse_sweep(o->sweep_text, &o->sweep, error)) return false;
+  if (!parse_sweep(o->sweep_text, o->steady, &o->sweep, error)) return false;
+  if (o->steady) {
+    for (const SweepAxis& a : o->sweep.axes)
+      if (o->ocr && std::string(sweep_name_text(a.name)) == "ocr")
+        return *error = "--sweep: ocr is swept: leave out --ocr", false;
+    if (!check_steady_grid(*o, error)) return false;
+  }
   const bool min = o->sweep.sweeps(SweepName::kMinThr), max = o->sweep.sweeps(SweepName::kMaxThr);
   if (min != max && !o->explicit_thresholds)
     return *error = std::string("--sweep: ") + (min ? "min-thr" : "max-thr") +
@@ -168,7 +264,7 @@ bool check_sweep(Options* o, std::string* error) {
            false;
   if (o->stages)
     return *error = "--stages does not go with --sweep (replay one setting alone for them)", false;
-  if (o->truth.empty())
+  if (o->truth.empty() && o->corpus.empty())
     return *error = "--sweep needs --truth FILE, the pages to score the settings against", false;
   if (!o->map_text.empty() && o->out.empty())
     return *error = "--map needs --out DIR, where the heat map goes", false;
@@ -191,6 +287,7 @@ bool check_combination(Options* options, std::string* error) {
   if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
   if (o.clip_given && !o.input.empty())
     return *error = "--clip picks a bundled clip: give it without INPUT", false;
+  if (!check_steady(o, error) || !check_corpus(o, error)) return false;
   if (o.sweep_text.empty()) {
     if (!o.results.empty()) return *error = "--results goes with --sweep", false;
     if (!o.map_text.empty()) return *error = "--map goes with --sweep", false;
@@ -214,7 +311,10 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   o.compare_interval = int(kStatic.compareTimer);
   o.start_time = kStatic.lastTimer;
 
-  const std::vector<Flag> table = flags();
+  steadySettingsDefaults(&o.steady_settings);
+
+  std::vector<Flag> table = flags();
+  add_steady_flags(&table);
   bool inputs_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -240,6 +340,7 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
     for (const Flag& f : table)
       if (arg == f.name) flag = &f;
     if (!flag) return *error = "unknown flag " + arg + " (see --help)", false;
+    o.given.push_back(arg);
     if (!flag->expects) {
       if (inline_value) return *error = arg + " takes no value", false;
     } else if (!inline_value) {
@@ -260,7 +361,53 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   return true;
 }
 
-std::string usage_text() {
+namespace {
+
+// The steady detector's flags, from its table with the shipped values.
+std::string steady_usage() {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::string text = R"(Steady detector
+  --steady            replay through the steady detector (steady_detect_c.h)
+                      instead of the exact one: one detector a replay (in a
+                      sweep, a setting), each frame through steadyDetectorFrame
+                      on the decoded frame in place. Its settings, whole
+                      numbers with the shipped value in brackets, ranges as
+                      steadySettingsCheck takes them:
+)";
+  for (const SteadyField& f : kSteadyFields) {
+    const bool takes_value = f.field != &SteadySettingsQM::sendWhole;
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-20s%s [%d]\n",
+                  (std::string(f.flag) + (takes_value ? " N" : "")).c_str(), f.help,
+                  shipped.*(f.field));
+    text += line;
+  }
+  return text + R"(  With --steady, --sweep takes these names without their dashes
+  (cells=32:64:16, still-share=4:16:4, ocr=0:1:1), the exact detector's flags
+  are refused, --log FILE has a row a frame of index, time_ms, state, held,
+  sent, changed, light, noise, threshold, skin, page_differs, still_ms, and the
+  best settings are shown as the fields an app sets on steadySettingsDefaults.
+
+Corpus
+  --corpus FILE       replay a set of clips: one a line, CLIP TRUTH
+                      [TIMESTAMPS], whitespace between, paths relative to
+                      FILE's folder, # starts a comment. Prints each clip's
+                      scores, the totals (the median delay over every caught
+                      page) and the totals of each condition (a clip's file
+                      name up to its first '-'). With --sweep every setting
+                      runs over every clip, clip after clip, each decoded
+                      once; the best settings are those of the totals;
+                      --results has a row a setting: the totals, the flags,
+                      then each clip's sends, caught, missed, duplicates,
+                      false_sends and median_delay_ms; --out DIR has the heat
+                      map of the totals, each clip's timeline under the best
+                      setting (clips/) and a table of the clips.
+
+)";
+}
+
+std::string usage_head() {
   return R"(md-replay: replays recorded camera frames through the motion detector, frame
 by frame, as an app would, and shows when and what it would send; with
 --sweep, replays them under a grid of settings and scores each against the
@@ -343,7 +490,11 @@ Sweep
   sends, fewest duplicates, smallest median delay (ties all listed, up to 10),
   each with the jniMoveDetectInit and per-frame call that ship it.
 
-Output
+)";
+}
+
+std::string usage_tail() {
+  return R"(Output
   Standard output: each send (frame number from 0, time, size) and totals.
   --log FILE          CSV, one row a frame: index, time_ms, accepted, changes,
                       state, min_thr, max_thr, sent
@@ -364,5 +515,9 @@ frame are still replayed and reported), 2 bad flag or value (a --sweep range
 among them).
 )";
 }
+
+}  // namespace
+
+std::string usage_text() { return usage_head() + steady_usage() + usage_tail(); }
 
 }  // namespace qm_tools

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_source.h"
+#include "steady_detect_c.h"
 #include "sweep_grid.h"
 
 namespace qm_tools {
@@ -54,6 +55,18 @@ struct Options {
   std::string map_text;
   std::vector<SweepName> map;
   int jobs = 0;
+
+  // The steady detector (--steady) in place of the exact one: its settings,
+  // the shipped values with its flags applied (--ocr sets sendWhole too).
+  bool steady = false;
+  SteadySettingsQM steady_settings{};
+
+  // A set of clips, each with its marked pages (corpus.h), replayed one after
+  // the other under the one setting or the sweep's every setting.
+  std::string corpus;
+
+  // Every flag given, in order, for the checks of flags that go together.
+  std::vector<std::string> given;
 
   bool sweeping() const { return !sweep.axes.empty(); }
 };

@@ -110,4 +110,33 @@ FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& s,
   return record_after(*md, index, time_ms, gate_open, accepted && md->lastSend == 1);
 }
 
+FrameRecord replay_steady_frame(SteadyDetectorQM* detector, const CameraFrameQM& frame,
+                                unsigned char* out, size_t out_capacity, int64_t index,
+                                int64_t time_ms) {
+  const int n = steadyDetectorFrame(detector, &frame, time_ms, out, out_capacity);
+  SteadyResultQM res{};
+  res.size = sizeof res;
+  steadyDetectorResult(detector, &res);
+  FrameRecord r;
+  r.index = index;
+  r.time_ms = time_ms;
+  r.steady = true;
+  r.accepted = n >= 0;
+  // A send of no bytes (a frame one pixel wide, halved) is still a send:
+  // the result says so.
+  r.sent = n > 0 || (n == 0 && res.sent);
+  r.state = res.state;
+  r.result.state = res.state;
+  r.result.held = res.held;
+  r.result.changed = res.changed;
+  r.result.light = res.light;
+  r.result.noise = res.noise;
+  r.result.threshold = res.threshold;
+  r.result.skin = res.skin;
+  r.result.page_differs = res.pageDiffers;
+  r.result.still_ms = res.stillMs;
+  r.changes = int(res.changed * 1000.0f + 0.5f);  // per mille of the cells
+  return r;
+}
+
 }  // namespace qm_tools

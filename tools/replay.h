@@ -9,6 +9,7 @@
 
 #include "frame_source.h"
 #include "motion_detect_c.h"
+#include "steady_detect_c.h"
 #include "view.h"
 
 namespace qm_tools {
@@ -19,6 +20,17 @@ struct ReplaySettings {
   int min_thr = 0, max_thr = 0;      // with explicit_thresholds
   int ocr_flag = 0;
   int finger_flag = 0;
+  // The steady detector in place of the exact one, with these settings.
+  bool steady = false;
+  SteadySettingsQM steady_settings{};
+};
+
+// What the steady detector's result said after a frame (SteadyResultQM).
+struct SteadyFrame {
+  int state = 0, held = 0;
+  float changed = 0, light = 0, noise = 0, threshold = 0, skin = 0;
+  float page_differs = -1;
+  int64_t still_ms = 0;
 };
 
 // One frame's outcome, with the record's fields after the call.
@@ -30,6 +42,10 @@ struct FrameRecord {
   int state = 0;
   int min_thr = 0, max_thr = 0;
   bool sent = false;  // the entry point returned the frame
+  // From the steady detector (steady set), which takes every frame it does
+  // not refuse (accepted).
+  bool steady = false;
+  SteadyFrame result;
 };
 
 struct SendRecord {
@@ -70,6 +86,14 @@ CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame);
 FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& settings,
                                 const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
                                 int64_t index, int64_t time_ms);
+
+// Replays one frame through steadyDetectorFrame, which reads it in place and
+// writes a send into out (out_capacity bytes, at least steadyOutSize of the
+// frame), then reads the detector's result. A refused frame is not
+// accepted.
+FrameRecord replay_steady_frame(SteadyDetectorQM* detector, const CameraFrameQM& frame,
+                                unsigned char* out, size_t out_capacity, int64_t index,
+                                int64_t time_ms);
 
 }  // namespace qm_tools
 

@@ -14,6 +14,9 @@ ReplaySettings replay_settings(const Options& o) {
   s.max_thr = o.thresholds_max;
   s.ocr_flag = o.ocr;
   s.finger_flag = o.finger;
+  s.steady = o.steady;
+  s.steady_settings = o.steady_settings;
+  s.steady_settings.sendWhole = o.ocr;
   return s;
 }
 

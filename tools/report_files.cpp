@@ -7,6 +7,7 @@
 
 #include "exit_status.h"
 #include "png_writer.h"
+#include "steady_timeline_svg.h"
 #include "timeline_svg.h"
 #include "view.h"
 
@@ -93,9 +94,9 @@ int write_stage_pictures(const std::string& dir, const FrameRecord& frame,
 }
 
 int write_report_pages(const std::string& dir, const std::vector<FrameRecord>& frames,
-                       int send_state, const ReportPage& page,
+                       const ReplaySettings& settings, const ReportPage& page,
                        const std::vector<MarkedSpan>& marked) {
-  const std::string svg = timeline_svg(frames, send_state, page.title, marked);
+  const std::string svg = replay_timeline_svg(frames, settings, page.title, marked);
   if (int rc = write_text_or_fail(dir + "/timeline.svg", svg)) return rc;
   if (int rc = write_text_or_fail(dir + "/index.html", index_html(page))) return rc;
   std::printf("report: %s/index.html\n", dir.c_str());

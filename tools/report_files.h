@@ -31,11 +31,10 @@ int write_send_picture(const std::string& dir, const FrameSource& source, bool h
 int write_stage_pictures(const std::string& dir, const FrameRecord& frame,
                          const StageImages& stages, std::vector<StagePictures>* pictures);
 
-// Writes DIR/timeline.svg of frames (send_state decides which states count
-// as settled; the marked pages shaded), then DIR/index.html of page, and
-// prints where the page is.
+// Writes DIR/timeline.svg of frames (the detector's of settings; the marked
+// pages shaded), then DIR/index.html of page, and prints where the page is.
 int write_report_pages(const std::string& dir, const std::vector<FrameRecord>& frames,
-                       int send_state, const ReportPage& page,
+                       const ReplaySettings& settings, const ReportPage& page,
                        const std::vector<MarkedSpan>& marked);
 
 // Creates directories as make_report_dirs does, and writes a text file.

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "steady_fields.h"
+
 namespace qm_tools {
 namespace {
 
@@ -48,8 +50,41 @@ std::string call_line(const Options& o) {
 
 }  // namespace
 
+std::vector<std::string> describe_steady(const SteadySettingsQM& s) {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::string all, changed;
+  for (const SteadyField& f : kSteadyFields) {
+    const std::string item = std::string(steady_sweep_name(f)) + " " + std::to_string(s.*f.field);
+    all += (all.empty() ? "" : ", ") + item;
+    if (s.*f.field != shipped.*f.field) changed += (changed.empty() ? "" : ", ") + item;
+  }
+  return {"detector: the steady detector (steady_detect_c.h), one steadyDetectorCreate a replay",
+          "steady settings: " + all,
+          changed.empty() ? "steady settings changed from the shipped: none"
+                          : "steady settings changed from the shipped: " + changed,
+          "each frame: steadyDetectorFrame on the decoded frame in place"};
+}
+
+std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::vector<std::string> lines;
+  for (const SteadyField& f : kSteadyFields)
+    if (s.*f.field != shipped.*f.field)
+      lines.push_back(std::string("s.") + f.c_name + " = " + std::to_string(s.*f.field) + ";");
+  return lines;
+}
+
 std::vector<std::string> describe_run(const Options& options, const std::string& name,
                                       const FrameSource& source, const MotionDetection& initial) {
+  if (options.steady) {
+    std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+    SteadySettingsQM s = options.steady_settings;
+    s.sendWhole = options.ocr;
+    for (const std::string& line : describe_steady(s)) lines.push_back(line);
+    return lines;
+  }
   std::vector<std::string> lines = {input_line(name, source), timing_line(options, source),
                                     record_line(options, initial), call_line(options)};
   // Both entry points set the thresholds before every comparison, so the

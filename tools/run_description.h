@@ -18,6 +18,14 @@ namespace qm_tools {
 std::vector<std::string> describe_run(const Options& options, const std::string& name,
                                       const FrameSource& source, const MotionDetection& initial);
 
+// The steady detector's lines: which detector, its every setting, what
+// differs from the shipped settings, and the call each frame goes through.
+std::vector<std::string> describe_steady(const SteadySettingsQM& settings);
+
+// The fields of settings that differ from steadySettingsDefaults as an app
+// assigns them ("s.cells = 48;"), in field order; none for the shipped ones.
+std::vector<std::string> steady_assignments(const SteadySettingsQM& settings);
+
 }  // namespace qm_tools
 
 #endif  // QM_TOOLS_RUN_DESCRIPTION_H_

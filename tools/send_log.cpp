@@ -19,11 +19,30 @@ void print_send(const SendRecord& send) {
               static_cast<long long>(send.time_ms), send.what.c_str());
 }
 
-std::string frame_log_header() {
+std::string frame_log_header(bool steady) {
+  if (steady)
+    return "index,time_ms,state,held,sent,changed,light,noise,threshold,skin,page_differs,"
+           "still_ms\n";
   return "index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n";
 }
 
+namespace {
+
+std::string steady_log_row(const FrameRecord& r) {
+  const SteadyFrame& s = r.result;
+  char row[320];
+  std::snprintf(row, sizeof row, "%lld,%lld,%s,%s,%d,%.4f,%.4f,%.3f,%.3f,%.4f,%.4f,%lld\n",
+                static_cast<long long>(r.index), static_cast<long long>(r.time_ms),
+                r.accepted ? steadyStateText(s.state) : "refused", steadyHeldText(s.held), r.sent,
+                double(s.changed), double(s.light), double(s.noise), double(s.threshold),
+                double(s.skin), double(s.page_differs), static_cast<long long>(s.still_ms));
+  return row;
+}
+
+}  // namespace
+
 std::string frame_log_row(const FrameRecord& r) {
+  if (r.steady) return steady_log_row(r);
   char row[160];
   std::snprintf(row, sizeof row, "%lld,%lld,%d,%d,%d,%d,%d,%d\n", static_cast<long long>(r.index),
                 static_cast<long long>(r.time_ms), r.accepted, r.changes, r.state, r.min_thr,
@@ -35,10 +54,10 @@ FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
 }
 
-bool FrameLog::open(const std::string& path) {
+bool FrameLog::open(const std::string& path, bool steady) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) return false;
-  std::fputs(frame_log_header().c_str(), file_);
+  std::fputs(frame_log_header(steady).c_str(), file_);
   return true;
 }
 

@@ -20,8 +20,13 @@ std::string send_text(PixelFormat format, const SentShape& shape, bool halved);
 void print_send(const SendRecord& send);
 
 // The --log file's header line and a frame's row (index, time_ms, accepted,
-// changes, state, min_thr, max_thr, sent), each with its newline.
-std::string frame_log_header();
+// changes, state, min_thr, max_thr, sent), each with its newline. A steady
+// replay's (steady set, and a record from the steady detector) has the
+// steady detector's result instead: index, time_ms, state, held, sent,
+// changed, light, noise, threshold, skin, page_differs, still_ms, with the
+// state and the held reason as steadyStateText and steadyHeldText name them
+// ("refused" for a frame the detector refused).
+std::string frame_log_header(bool steady = false);
 std::string frame_log_row(const FrameRecord& r);
 
 // The --log file: the header line, then one row per frame.
@@ -33,7 +38,7 @@ class FrameLog {
   ~FrameLog();
 
   // Creates path and writes the header; false (errno set) when it cannot.
-  bool open(const std::string& path);
+  bool open(const std::string& path, bool steady = false);
   bool is_open() const { return file_ != nullptr; }
   void write_row(const FrameRecord& r);
   // Closes the file; false (errno set) when what was written did not reach

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "options.h"
+#include "steady_fields.h"
 
 namespace qm_tools {
 namespace {
@@ -25,15 +27,33 @@ constexpr NameInfo kNames[] = {
     {SweepName::kCompareInterval, "compare-interval", 0, INT32_MAX, "milliseconds, 0 or more"},
 };
 
+// The steady detector's settings, from its table; any whole number within
+// 32 bits here, the library's ranges later.
+std::vector<NameInfo> steady_names() {
+  std::vector<NameInfo> names;
+  for (size_t i = 0; i < kSteadyFieldCount; ++i)
+    names.push_back({SweepName(int(SweepName::kSteadyFirst) + int(i)),
+                     steady_sweep_name(kSteadyFields[i]), INT32_MIN, INT32_MAX,
+                     "whole numbers within 32 bits"});
+  return names;
+}
+
+const std::vector<NameInfo>& names_of(bool steady) {
+  static const std::vector<NameInfo> exact(std::begin(kNames), std::end(kNames));
+  static const std::vector<NameInfo> steady_list = steady_names();
+  return steady ? steady_list : exact;
+}
+
 const NameInfo& info(SweepName name) {
-  for (const NameInfo& n : kNames)
-    if (n.name == name) return n;
+  for (bool steady : {false, true})
+    for (const NameInfo& n : names_of(steady))
+      if (n.name == name) return n;
   return kNames[0];
 }
 
-std::string all_names() {
+std::string all_names(bool steady) {
   std::string s;
-  for (const NameInfo& n : kNames) s += (s.empty() ? "" : ", ") + std::string(n.text);
+  for (const NameInfo& n : names_of(steady)) s += (s.empty() ? "" : ", ") + std::string(n.text);
   return s;
 }
 
@@ -61,14 +81,15 @@ bool parse_number(const std::string& s, int64_t* value) {
 
 // One "NAME=FIRST:LAST:STEP" (or "NAME=VALUE") into an axis, and the count
 // of its values; the values themselves only while there are not too many.
-bool parse_axis(const std::string& item, SweepAxis* axis, int64_t* count, std::string* error) {
+bool parse_axis(const std::string& item, bool steady, SweepAxis* axis, int64_t* count,
+                std::string* error) {
   const size_t eq = item.find('=');
   const std::string name = item.substr(0, eq);
   const NameInfo* found = nullptr;
-  for (const NameInfo& n : kNames)
+  for (const NameInfo& n : names_of(steady))
     if (name == n.text) found = &n;
   if (!found)
-    return *error = "unknown setting \"" + name + "\" (settings: " + all_names() + ")", false;
+    return *error = "unknown setting \"" + name + "\" (settings: " + all_names(steady) + ")", false;
   if (eq == std::string::npos || eq + 1 == item.size())
     return *error = name + " has no range: give " + name + "=FIRST:LAST:STEP", false;
   const std::vector<std::string> parts = split(item.substr(eq + 1), ':');
@@ -108,14 +129,24 @@ bool SweepGrid::sweeps(SweepName name) const {
   return false;
 }
 
+int steady_field_index(SweepName name) {
+  const int i = int(name) - int(SweepName::kSteadyFirst);
+  return i >= 0 && size_t(i) < kSteadyFieldCount ? i : -1;
+}
+
 bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error) {
+  return parse_sweep(text, false, grid, error);
+}
+
+bool parse_sweep(const std::string& text, bool steady, SweepGrid* grid, std::string* error) {
   SweepGrid g;
   double settings = 1;  // counted in floating point: the product may pass 64 bits
   for (const std::string& item : split(text, ',')) {
     if (item.empty()) return *error = "--sweep: an empty setting in \"" + text + "\"", false;
     SweepAxis axis;
     int64_t count = 0;
-    if (!parse_axis(item, &axis, &count, error)) return *error = "--sweep: " + *error, false;
+    if (!parse_axis(item, steady, &axis, &count, error))
+      return *error = "--sweep: " + *error, false;
     if (g.sweeps(axis.name))
       return *error = std::string("--sweep: ") + sweep_name_text(axis.name) + " is swept twice",
              false;
@@ -173,6 +204,12 @@ Options setting_options(const Options& base, const SweepGrid& grid, size_t k) {
         o.initialise = true;
         o.compare_interval = v;
         break;
+      default: {
+        const int f = steady_field_index(grid.axes[i].name);
+        if (f < 0) break;
+        o.steady_settings.*kSteadyFields[f].field = v;
+        if (kSteadyFields[f].field == &SteadySettingsQM::sendWhole) o.ocr = v;
+      }
     }
   }
   return o;
@@ -188,6 +225,12 @@ std::string setting_flags(const Options& base, const SweepGrid& grid, size_t k) 
   for (size_t i = 0; i < grid.axes.size(); ++i) {
     const SweepName n = grid.axes[i].name;
     if (n == SweepName::kMinThr || n == SweepName::kMaxThr) continue;
+    // The text-reading flag takes no value: there when on.
+    if (steady_field_index(n) >= 0 &&
+        kSteadyFields[steady_field_index(n)].field == &SteadySettingsQM::sendWhole) {
+      if (values[i]) flags += flags.empty() ? "--ocr" : " --ocr";
+      continue;
+    }
     flags += (flags.empty() ? "--" : " --") + std::string(sweep_name_text(n)) + " " +
              std::to_string(values[i]);
   }

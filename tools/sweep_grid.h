@@ -14,11 +14,24 @@ namespace qm_tools {
 struct Options;
 
 // What a swept name sets: the explicit thresholds (as --thresholds MIN,MAX)
-// or one of the initialisation flags of the same name.
-enum class SweepName { kMinThr, kMaxThr, kDstHeight, kCropRate, kSendWait, kCompareInterval };
+// or one of the initialisation flags of the same name; with --steady, a
+// field of the steady detector's settings: kSteadyFirst + i is field i of
+// kSteadyFields (steady_fields.h).
+enum class SweepName {
+  kMinThr,
+  kMaxThr,
+  kDstHeight,
+  kCropRate,
+  kSendWait,
+  kCompareInterval,
+  kSteadyFirst
+};
 
 // "min-thr", as --sweep spells it.
 const char* sweep_name_text(SweepName name);
+
+// The index into kSteadyFields of a steady detector's setting, or -1.
+int steady_field_index(SweepName name);
 
 struct SweepAxis {
   SweepName name;
@@ -38,6 +51,10 @@ constexpr size_t kMaxSweepSettings = 10000;
 // repeated name, a malformed, empty or out-of-range range, a step below 1,
 // or more than kMaxSweepSettings settings.
 bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error);
+// The same for the steady detector's settings (steady set) or the exact
+// one's. The steady detector's ranges are checked by the library, setting
+// by setting, once the whole grid is known (options.cpp).
+bool parse_sweep(const std::string& text, bool steady, SweepGrid* grid, std::string* error);
 
 // Setting k's value of each axis, in axis order.
 std::vector<int> setting_values(const SweepGrid& grid, size_t k);

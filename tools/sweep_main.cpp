@@ -35,16 +35,6 @@ struct Sweep {
   std::vector<std::string> described;
 };
 
-// --jobs, else one thread a CPU this process may run on (its affinity, as
-// taskset or a container's CPU set leaves it).
-int threads_for(const Options& o) {
-  if (o.jobs) return o.jobs;
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const unsigned cpus = std::thread::hardware_concurrency();
-  return cpus ? int(cpus) : 1;
-}
-
 // "DIR/setting-0001.csv", numbered from 1 in at least four digits.
 std::string numbered(const std::string& dir, const char* prefix, size_t k, const char* ext) {
   char name[64];
@@ -72,10 +62,12 @@ int set_up(Sweep* s) {
     settings.push_back(replay_settings(setting_options(o, o.sweep, k)));
     if (!o.log.empty()) logs.push_back(numbered(o.log, "setting", k, "csv"));
   }
-  s->threads = threads_for(o);
+  s->threads = sweep_threads(o);
   s->run.reset(new SweepRun(settings, s->threads, !o.out.empty(), logs));
-  for (const SettingRun& r : s->run->settings())
+  for (const SettingRun& r : s->run->settings()) {
+    if (!r.error.empty()) return fail("steadyDetectorCreate", r.error, kExitInput);
     if (!r.log_error.empty()) return fail(r.log_path, r.log_error, kExitInput);
+  }
   return 0;
 }
 
@@ -97,6 +89,7 @@ void describe(Sweep* s) {
           " on the one decoded frame (ocrFlag " + std::to_string(o.ocr) + ")",
       "truth: " + o.truth + ", " + std::to_string(s->truth.pages.size()) + " pages",
   };
+  if (o.steady) s->described[3] = steady_sweep_line(o);
   for (const std::string& line : s->described) std::printf("%s\n", line.c_str());
 }
 
@@ -120,30 +113,7 @@ struct Progress {
   }
 };
 
-// Decodes each frame once; while the settings work on one, the next is read.
-int replay_all(Sweep* s) {
-  FrameSource& source = s->input.source;
-  std::vector<uint8_t> frames[2];
-  Progress progress;
-  std::string error;
-  int rc = 0;
-  int cur = 0;
-  ReadStatus st = read_frame(&source, &frames[cur], &error);
-  for (int64_t i = 0; st == ReadStatus::kFrame; ++i, cur = 1 - cur) {
-    int64_t time_ms = 0;
-    if ((rc = frame_time(s->input, i, &time_ms)) != 0) break;
-    s->times.push_back(time_ms);
-    s->run->start_frame(camera_frame(source, frames[cur].data()), i, time_ms);
-    st = read_frame(&source, &frames[1 - cur], &error);
-    s->run->finish_frame();
-    progress.update(i + 1, s->run->settings().size());
-  }
-  progress.clear();
-  if (rc == 0 && st == ReadStatus::kError) rc = fail(s->input.name, error, kExitInput);
-  if (rc == 0 && s->times.empty() && source.frames_read == 0 && !source.y4m)
-    rc = fail(s->input.name, "empty input: no frames", kExitInput);
-  return rc;
-}
+int replay_all(Sweep* s) { return replay_through(&s->input, s->run.get(), &s->times); }
 
 std::vector<TruthScore> score_all(const Sweep& s) {
   std::vector<TruthScore> scores;
@@ -176,6 +146,38 @@ int finish(Sweep* s) {
 }
 
 }  // namespace
+
+int sweep_threads(const Options& o) {
+  if (o.jobs) return o.jobs;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return cpus ? int(cpus) : 1;
+}
+
+int replay_through(ReplayInput* input, SweepRun* run, std::vector<int64_t>* times) {
+  FrameSource& source = input->source;
+  std::vector<uint8_t> frames[2];
+  Progress progress;
+  std::string error;
+  int rc = 0;
+  int cur = 0;
+  ReadStatus st = read_frame(&source, &frames[cur], &error);
+  for (int64_t i = 0; st == ReadStatus::kFrame; ++i, cur = 1 - cur) {
+    int64_t time_ms = 0;
+    if ((rc = frame_time(*input, i, &time_ms)) != 0) break;
+    times->push_back(time_ms);
+    run->start_frame(camera_frame(source, frames[cur].data()), i, time_ms);
+    st = read_frame(&source, &frames[1 - cur], &error);
+    run->finish_frame();
+    progress.update(i + 1, run->settings().size());
+  }
+  progress.clear();
+  if (rc == 0 && st == ReadStatus::kError) rc = fail(input->name, error, kExitInput);
+  if (rc == 0 && times->empty() && source.frames_read == 0 && !source.y4m)
+    rc = fail(input->name, "empty input: no frames", kExitInput);
+  return rc;
+}
 
 int run_sweep(const Options& options) {
   Sweep s(options);

@@ -6,6 +6,7 @@
 
 #include "heat_map_svg.h"
 #include "report_files.h"
+#include "steady_timeline_svg.h"
 #include "sweep_html.h"
 #include "sweep_ranking.h"
 #include "timeline_svg.h"
@@ -70,9 +71,9 @@ int write_timelines(const Options& o, const SweepReportInput& in,
   for (size_t k = 0; k < links.size(); ++k) {
     if (links[k].empty()) continue;
     const SettingRun& run = in.runs[k];
-    const std::string svg = timeline_svg(run.frames, run.settings.initial.send_state,
-                                         setting_title(o.sweep, in.scores[k], k),
-                                         marked_spans(in.truth, in.times, in.scores[k]));
+    const std::string svg =
+        replay_timeline_svg(run.frames, run.settings, setting_title(o.sweep, in.scores[k], k),
+                            marked_spans(in.truth, in.times, in.scores[k]));
     if (int rc = write_text_or_fail(o.out + "/" + links[k], svg)) return rc;
   }
   return 0;

@@ -36,9 +36,14 @@ SweepRun::SweepRun(const std::vector<ReplaySettings>& settings, int threads, boo
     SettingRun& run = runs_[i];
     run.settings = settings[i];
     run.md = settings[i].initial;
+    if (settings[i].steady) {
+      int code = 0;
+      run.steady = steadyDetectorCreate(&settings[i].steady_settings, &code);
+      if (!run.steady) run.error = steadyErrorText(code);
+    }
     if (!log_paths.empty()) {
       run.log_path = log_paths[i];
-      run.log_error = write_block(run.log_path, frame_log_header(), true);
+      run.log_error = write_block(run.log_path, frame_log_header(settings[i].steady), true);
     }
   }
   const int workers = std::max(0, std::min(threads, int(runs_.size())) - 1);
@@ -52,14 +57,21 @@ SweepRun::~SweepRun() {
   }
   work_ready_.notify_all();
   for (std::thread& t : threads_) t.join();
-  for (SettingRun& run : runs_) cvFreeImageQM(run.md.frame1);
+  for (SettingRun& run : runs_) {
+    cvFreeImageQM(run.md.frame1);
+    steadyDetectorFree(run.steady);
+  }
 }
 
 void SweepRun::start_frame(const CameraFrameQM& frame, int64_t index, int64_t time_ms) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     frame_ = {frame, index, time_ms};
-    const int bytes = runs_.empty() ? 0 : getFrameOutSize(&frame, runs_[0].settings.ocr_flag);
+    // A send's bytes; with the steady detector, whose settings may differ in
+    // sendWhole, the whole frame's at most.
+    int bytes = runs_.empty() ? 0 : getFrameOutSize(&frame, runs_[0].settings.ocr_flag);
+    if (!runs_.empty() && runs_[0].settings.steady)
+      bytes = std::max(getFrameOutSize(&frame, 0), getFrameOutSize(&frame, 1));
     out_bytes_ = size_t(std::max(bytes, 1));
     next_ = 0;
     busy_ = int(threads_.size());
@@ -96,8 +108,11 @@ void SweepRun::work(std::vector<unsigned char>* out) {
 }
 
 void SweepRun::step(SettingRun* run, std::vector<unsigned char>* out) {
-  const FrameRecord r = replay_camera_frame(&run->md, run->settings, frame_.frame, out->data(),
-                                            out->size(), frame_.index, frame_.time_ms);
+  const FrameRecord r =
+      run->settings.steady ? replay_steady_frame(run->steady, frame_.frame, out->data(),
+                                                 out->size(), frame_.index, frame_.time_ms)
+                           : replay_camera_frame(&run->md, run->settings, frame_.frame, out->data(),
+                                                 out->size(), frame_.index, frame_.time_ms);
   if (keep_frames_) run->frames.push_back(r);
   if (r.sent) run->sends.push_back(r);
   if (!run->log_path.empty()) append_log(run, r, false);

@@ -20,12 +20,15 @@
 
 namespace qm_tools {
 
-// One setting's replay.
+// One setting's replay, through the exact detector's record or its own
+// steady detector.
 struct SettingRun {
   ReplaySettings settings;
   MotionDetection md;
-  std::vector<FrameRecord> frames;  // every frame's record, when kept
-  std::vector<FrameRecord> sends;   // the records of the frames it sent
+  SteadyDetectorQM* steady = nullptr;  // with settings.steady: its detector
+  std::string error;                   // the detector could not be made, or ""
+  std::vector<FrameRecord> frames;     // every frame's record, when kept
+  std::vector<FrameRecord> sends;      // the records of the frames it sent
 
   // Its --log file, written in blocks as the rows come.
   std::string log_path;

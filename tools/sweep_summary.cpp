@@ -1,5 +1,8 @@
 #include "sweep_summary.h"
 
+#include "run_description.h"
+#include "steady_fields.h"
+
 namespace qm_tools {
 namespace {
 
@@ -49,7 +52,26 @@ std::string grid_text(const SweepGrid& grid) {
   return text + ": " + std::to_string(n) + (n == 1 ? " setting" : " settings");
 }
 
+namespace {
+
+// The steady detector as an app sets it up: the shipped settings, the fields
+// that differ, the detector and its per-frame call.
+std::vector<std::string> steady_shipping_lines(const Options& o) {
+  SteadySettingsQM s = o.steady_settings;
+  s.sendWhole = o.ocr;
+  std::vector<std::string> lines = {"SteadySettingsQM s; steadySettingsDefaults(&s);"};
+  const std::vector<std::string> set = steady_assignments(s);
+  if (set.empty()) lines.back() += "  (the shipped settings, nothing to change)";
+  for (const std::string& line : set) lines.push_back(line);
+  lines.push_back("SteadyDetectorQM* d = steadyDetectorCreate(&s, &err);");
+  lines.push_back("each frame: steadyDetectorFrame(d, &frame, frameTimeMs, out, outCapacity)");
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> shipping_lines(const Options& o, const FrameSource& source) {
+  if (o.steady) return steady_shipping_lines(o);
   const PixelFormatInfo& f = format_info(source.format);
   std::vector<std::string> lines;
   if (o.initialise) {
@@ -74,6 +96,25 @@ std::vector<std::string> shipping_lines(const Options& o, const FrameSource& sou
                     std::to_string(o.finger) + ", 0)");
   }
   return lines;
+}
+
+std::string steady_sweep_line(const Options& o) {
+  SteadySettingsQM s = o.steady_settings;
+  s.sendWhole = o.ocr;
+  std::string line =
+      "each setting: its own steady detector (steadyDetectorCreate), each frame through "
+      "steadyDetectorFrame on the one decoded frame; the settings not swept: ";
+  std::string others;
+  for (const std::string& a : steady_assignments(s)) {
+    bool swept = false;
+    for (const SweepAxis& axis : o.sweep.axes) {
+      const int f = steady_field_index(axis.name);
+      swept =
+          swept || (f >= 0 && a.rfind(std::string("s.") + kSteadyFields[f].c_name + " ", 0) == 0);
+    }
+    if (!swept) others += (others.empty() ? "" : " ") + a;
+  }
+  return line + (others.empty() ? "shipped" : others);
 }
 
 std::vector<std::string> best_lines(const Options& base, const FrameSource& source,

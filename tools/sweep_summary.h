@@ -24,8 +24,14 @@ std::string results_csv(const Options& base, const std::vector<TruthScore>& scor
 std::string grid_text(const SweepGrid& grid);
 
 // The app's calls for a setting: its jniMoveDetectInit (or that the static
-// values need none) and the per-frame call with its thresholds or modes.
+// values need none) and the per-frame call with its thresholds or modes; for
+// the steady detector, the settings fields that differ from the shipped
+// values as C assignments, the detector and its per-frame call.
 std::vector<std::string> shipping_lines(const Options& setting, const FrameSource& source);
+
+// A steady sweep's line on what each setting runs: its own detector, the
+// settings not swept when they differ from the shipped ones.
+std::string steady_sweep_line(const Options& base);
 
 // The best settings' lines: the score they share, then each setting with
 // its shipping lines; at most max_listed settings, then how many more tie.
