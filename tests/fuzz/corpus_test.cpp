@@ -17,6 +17,7 @@
 int qm_fuzz_frames(const uint8_t* data, size_t size);
 int qm_fuzz_toolkit(const uint8_t* data, size_t size);
 int qm_fuzz_camera_frames(const uint8_t* data, size_t size);
+int qm_fuzz_steady(const uint8_t* data, size_t size);
 int qm_fuzz_bridge_args(const uint8_t* data, size_t size);
 int qm_fuzz_frame_source(const uint8_t* data, size_t size);
 int qm_fuzz_tool_parsers(const uint8_t* data, size_t size);
@@ -32,6 +33,7 @@ const Harness kHarnesses[] = {
     {"frames", qm_fuzz_frames},
     {"toolkit", qm_fuzz_toolkit},
     {"camera_frames", qm_fuzz_camera_frames},
+    {"steady", qm_fuzz_steady},
     {"bridge_args", qm_fuzz_bridge_args},
 #ifdef QM_FUZZ_REPLAY_TOOL
     {"frame_source", qm_fuzz_frame_source},
