@@ -42,6 +42,6 @@ done
 tsan=build/rel-tsan
 echo "== bridge tests under ThreadSanitizer ($tsan)"
 configure_and_build "$tsan" -DQM_TSAN=ON -DQM_BUILD_TOOLS=OFF -DQM_BUILD_BENCH=OFF \
-  -- md_android_test md_android_threads_test
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$tsan" -R '^md_android_(test|threads_test)$'
+  -- md_android_test md_android_threads_test md_steady_threads_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$tsan" -R '^md_(android_(test|threads_test)|steady_threads_test)$'
 stage_end
