@@ -285,8 +285,10 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
       [](const FrameRecord& r) { return r.result.state; }, state_fill, &svg);
   if (!pages.empty()) shade_pages(pages, t, &svg);
   std::vector<double> share_ticks;
+  // Ticks at least 12 pixels apart: the square root crowds the low ones.
   for (double v : {0.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0})
-    if (v <= share.hi) share_ticks.push_back(v);
+    if (v <= share.hi && (share_ticks.empty() || share.y(share_ticks.back()) - share.y(v) >= 12))
+      share_ticks.push_back(v);
   frame_panel(share, share_ticks, "changed, per mille", &svg);
   level(share, settings.moveShare, "move_share", "#c62828", &svg);
   level(share, settings.stillShare, "still_share", "#1565c0", &svg);
