@@ -128,6 +128,10 @@ def main():
            settings(cells="lo-1", handShare="hi+1") + bytes([1]) + bytes([250]) + settings() +
            bytes([0]) + frame(RGB, 16, 12, 0))
     write(d, "settings-refused", bad)
+    # A square grid that fills every padded cell (8 x 8 cells of one pixel)
+    # on a colour frame: the hand's background image is cleared whole.
+    square = bytes([1]) + settings(cells=8) + bytes([0]) + frame(BGR, 8, 8, 0)
+    write(d, "crash-square-grid-background-overrun", square)
 
 
 if __name__ == "__main__":

@@ -344,7 +344,7 @@ void run_frame(Pair& p, Input& in, int64_t& clock) {
   if (after.sent && exact_affordable(c.frame)) {
     const std::vector<unsigned char> want = exact_send(c.frame, p.s.sendWhole, now);
     QM_FUZZ_CHECK(want.size() == size_t(need));
-    QM_FUZZ_CHECK(std::memcmp(want.data(), out.data(), want.size()) == 0);
+    QM_FUZZ_CHECK(want.empty() || std::memcmp(want.data(), out.data(), want.size()) == 0);
   }
 
   // The twin never saw the refused calls: it must do the very same.
@@ -353,7 +353,7 @@ void run_frame(Pair& p, Input& in, int64_t& clock) {
   const int tr = steadyDetectorFrame(p.twin, &c.frame, now, twinOut.data(), twinOut.size());
   QM_FUZZ_CHECK(tr == r);
   QM_FUZZ_CHECK(same_result(result_of(p.twin), after));
-  QM_FUZZ_CHECK(std::memcmp(twinOut.data(), out.data(), out.size()) == 0);
+  QM_FUZZ_CHECK(out.size() == 0 || std::memcmp(twinOut.data(), out.data(), out.size()) == 0);
 }
 
 // Calls refused for their records: nothing may change.
