@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The report pages in a real browser: md-replay writes a replay's report (the
-# sample clip with its marked pages) and a sweep's (the hard clip), and
+# sample clip with its marked pages), a sweep's (the hard clip), a steady
+# replay's and a steady corpus sweep's (both clips), and
 # check_report.mjs loads each index.html in headless Chromium. Screenshots
 # go beside the reports.
 #   check_reports.sh MD_REPLAY OUT_DIR
@@ -28,5 +29,11 @@ mkdir -p "$out"
 "$tool" "$out/hard.y4m" --truth "$out/hard.truth" \
   --sweep min-thr=20:100:20,max-thr=100:300:50,send-wait=1000:2000:500 \
   --out "$out/sweep" >/dev/null
+# The steady detector's replay, and a corpus of both clips swept with it.
+"$tool" --steady --clip hard --truth "$out/hard.truth" --out "$out/steady" >/dev/null
+printf 'sample.y4m sample.truth\nhard.y4m hard.truth\n' >"$out/corpus.txt"
+"$tool" --steady --corpus "$out/corpus.txt" --sweep still-share=4:12:4,settle-ms=150:450:300 \
+  --out "$out/corpus" >/dev/null
 exec "$node" "$here/check_report.mjs" "$chromium" \
-  "$out/replay/index.html" "$out/replay.png" "$out/sweep/index.html" "$out/sweep.png"
+  "$out/replay/index.html" "$out/replay.png" "$out/sweep/index.html" "$out/sweep.png" \
+  "$out/steady/index.html" "$out/steady.png" "$out/corpus/index.html" "$out/corpus.png"
