@@ -88,43 +88,19 @@ void for_fit_cells(const Grid& g, F f) {
     for (int x = y & 1; x < g.width; x += 2) f(g.at(x, y), y);
 }
 
-// The light fit: the tone curve, then a gain a cell row for the bands of
-// lamp flicker, both over the cells that the first curve explains (a moving
-// hand or leaf is left out). Returns the gain of the reference's brightness.
-void identity(const Grid& g, ToneCurve* curve, int32_t* rowGain) {
-  for (int i = 0; i < kLutSize; ++i) curve->lut[i] = int16_t(std::min(i << kLutShift, kMaxCell));
-  std::fill(rowGain, rowGain + g.height, 1024);
-}
-
-double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance, ToneCurve* curve,
-                 int32_t* rowGain) {
-  Bands bands;
-  bands.clear();
-  for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
-  if (!build_curve(bands, curve)) {
-    identity(g, curve, rowGain);
-    return 1.0;
-  }
-
+// Gains a cell row, cur over pred, over the cells within a fifth of their
+// prediction (flicker moves no cell more), smoothed over three rows: flicker
+// bands span many.
+void fit_row_gains(const Grid& g, const Cell* cur, const Cell* ref, const ToneCurve& curve,
+                   int32_t* rowGain) {
   int64_t rowCur[130] = {}, rowPred[130] = {}, rowN[130] = {};
-  Bands inliers;
-  inliers.clear();
   for_fit_cells(g, [&](int i, int y) {
-    const int p = curve->at(ref[i]);
-    if (std::abs(cur[i] - p) > tolerance) return;
-    inliers.add(ref[i], cur[i]);
+    const int p = curve.at(ref[i]);
+    if (std::abs(cur[i] - p) * 5 > p + 4 * kCellOne) return;
     rowCur[y] += cur[i];
     rowPred[y] += p;
     rowN[y] += 1;
   });
-  int64_t n = 0;
-  for (int b = 0; b < kBands; ++b) n += inliers.n[b];
-  // Too little is explained by a light change: take none.
-  if (n * 4 < int64_t(g.cells()) / 2 || !build_curve(inliers, curve)) {
-    identity(g, curve, rowGain);
-    return 1.0;
-  }
-  // Row gains, then smoothed over three rows: flicker bands span many.
   double gain[130];
   const int64_t minCells = std::max(2, g.width / 8);
   for (int y = 0; y < g.height; ++y)
@@ -134,10 +110,45 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance,
     const double smooth = (up + 2 * gain[y] + down) / 4;
     rowGain[y] = int32_t(std::clamp(smooth, 0.85, 1.15) * 1024 + 0.5);
   }
-  int64_t sumRef = 0, sumCur = 0;
+}
+
+void identity(const Grid& g, ToneCurve* curve, int32_t* rowGain) {
+  for (int i = 0; i < kLutSize; ++i) curve->lut[i] = int16_t(std::min(i << kLutShift, kMaxCell));
+  std::fill(rowGain, rowGain + g.height, 1024);
+}
+
+// The light fit: a first tone curve over all cells, the row gains against
+// it, then the curve again over the cells that curve and gains explain (a
+// moving hand or leaf is left out), fitted to the cells with the bands taken
+// off. Returns the gain of the scene's brightness.
+double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance, ToneCurve* curve,
+                 int32_t* rowGain) {
+  Bands bands;
+  bands.clear();
+  for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
+  if (!build_curve(bands, curve)) {
+    identity(g, curve, rowGain);
+    return 1.0;
+  }
+  fit_row_gains(g, cur, ref, *curve, rowGain);
+
+  Bands inliers;
+  inliers.clear();
+  for_fit_cells(g, [&](int i, int y) {
+    const int unbanded = int((int32_t(cur[i]) * 1024 + rowGain[y] / 2) / rowGain[y]);
+    if (std::abs(unbanded - curve->at(ref[i])) > tolerance) return;
+    inliers.add(ref[i], std::min(unbanded, kMaxCell));
+  });
+  int64_t n = 0, sumRef = 0, sumCur = 0;
   for (int b = 0; b < kBands; ++b) {
+    n += inliers.n[b];
     sumRef += inliers.ref[b];
     sumCur += inliers.cur[b];
+  }
+  // Too little is explained by a light change: take none.
+  if (n * 4 < int64_t(g.cells()) / 2 || !build_curve(inliers, curve)) {
+    identity(g, curve, rowGain);
+    return 1.0;
   }
   return sumRef > 0 ? double(sumCur) / double(sumRef) : 1.0;
 }
@@ -160,12 +171,13 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
 
 // Marks the changed cells: the difference beyond the threshold after taking
 // off what a shift of up to shake/256 of a cell towards any neighbour would
-// explain. Sums |difference| below the cap for the noise estimate.
-int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, int shake, int threshold,
-                 int cap, uint8_t* mask, int64_t* sumDiff, int64_t* count) {
+// explain, and texture/256 of the cell's contrast with its neighbours (a
+// textured cell changes most under handheld tremor). Counts the large
+// changes too.
+int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const CompareOptions& o,
+                 uint8_t* mask, int* large) {
   const int st = g.stride();
-  int changed = 0;
-  int64_t sum = 0, n = 0;
+  int changed = 0, big = 0;
   for (int y = 0; y < g.height; ++y) {
     const int i0 = g.at(0, y);
     const Cell* c = cur + i0;
@@ -173,23 +185,65 @@ int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, int shake, in
     uint8_t* m = mask + i0;
     for (int x = 0; x < g.width; ++x) {
       const int v = p[x];
-      const int lo = std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st]));
-      const int hi = std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st]));
-      const int above = v + (((hi > v ? hi - v : 0) * shake) >> 8);
-      const int below = v - (((v > lo ? v - lo : 0) * shake) >> 8);
+      const int lo =
+          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
+      const int hi =
+          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
+      const int textured = ((hi - lo) * o.texture) >> 8;
+      const int above = v + (((hi - v) * o.shake) >> 8) + textured;
+      const int below = v - (((v - lo) * o.shake) >> 8) - textured;
       const int excess = std::max(c[x] - above, below - c[x]);
-      const int on = excess > threshold;
+      const int on = excess > o.threshold;
       m[x] = uint8_t(on);
       changed += on;
-      const int d = std::abs(c[x] - v);
-      const int small = d < cap;
-      sum += small ? d : 0;
-      n += small;
+      big += excess > 4 * o.threshold + (hi - lo);
     }
   }
-  *sumDiff = sum;
-  *count = n;
+  *large = big;
   return changed;
+}
+
+// The texture share that forgives nearly all the change of the contrasted
+// cells: their 85th percentile of (|difference| - threshold / 2) / contrast,
+// twice over (a few cells changing for real, a curling leaf, stay above it).
+// 0 when too few cells have contrast.
+double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold) {
+  constexpr int kBins = 64;  // ratios in 1/32, up to 2
+  int histogram[kBins] = {};
+  int n = 0;
+  const int st = g.stride();
+  for_fit_cells(g, [&](int i, int) {
+    const Cell* p = pred;
+    const int lo =
+        std::min({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
+    const int hi =
+        std::max({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
+    if (hi - lo < 4 * kCellOne) return;
+    const int excess = std::max(std::abs(cur[i] - p[i]) - threshold / 2, 0);
+    ++histogram[std::min(excess * 32 / (hi - lo), kBins - 1)];
+    ++n;
+  });
+  if (n < 16) return 0;
+  int bin = 0;
+  for (int seen = 0; bin < kBins && (seen += histogram[bin]) * 20 < n * 17;) ++bin;
+  return 2.0 * (bin + 1) * 256 / 32.0;
+}
+
+// The spread of the differences, from their median: robust while fewer than
+// half the cells change. Over the checkerboard of fit cells, in quarters of
+// a level up to 64 levels.
+double difference_spread(const Grid& g, const Cell* cur, const Cell* pred) {
+  constexpr int kBins = 256;
+  int histogram[kBins] = {};
+  int n = 0;
+  for_fit_cells(g, [&](int i, int) {
+    ++histogram[std::min(std::abs(cur[i] - pred[i]) >> 2, kBins - 1)];
+    ++n;
+  });
+  int bin = 0;
+  for (int seen = 0; bin < kBins && (seen += histogram[bin]) * 2 < n;) ++bin;
+  // The median of |d| is 0.6745 sigma; a bin's middle stands for it.
+  return (bin + 0.5) * 4 / 0.6745;
 }
 
 // Changed cells with at least one changed neighbour of eight.
@@ -222,13 +276,13 @@ Comparison compare(const Grid& g, const Cell* cur, const Cell* ref, const Compar
   predict(g, ref, fitted, s.rowGain, s.pred);
 
   std::memset(s.mask, 0, size_t(g.padded()));
-  const int cap = std::max(3 * o.threshold, 3 * kCellOne);
-  int64_t sum = 0, n = 0;
-  r.changed = mark_changes(g, cur, s.pred, o.shake, o.threshold, cap, s.mask, &sum, &n);
+  int large = 0;
+  r.changed = mark_changes(g, cur, s.pred, o, s.mask, &large);
   if (o.despeckle && r.changed > 0) r.changed = despeckled(g, s.mask);
   r.share = double(r.changed) / double(g.cells());
-  // The mean absolute difference of a normal spread is 0.7979 sigma.
-  r.spread = n > 0 ? 1.2533 * double(sum) / double(n) : 0.0;
+  r.large = double(large) / double(g.cells());
+  r.spread = difference_spread(g, cur, s.pred);
+  r.tremor = tremor_of(g, cur, s.pred, o.threshold);
   return r;
 }
 

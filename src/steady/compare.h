@@ -22,6 +22,7 @@ struct CompareOptions {
   bool light;      // fit the light change
   bool despeckle;  // drop changed cells without a changed neighbour
   int shake;       // shift forgiven, 1/256 of a cell
+  int texture;     // change forgiven a unit of a cell's contrast with its neighbours, 1/256
   int threshold;   // change threshold, sixteenths of a level
 };
 
@@ -30,6 +31,8 @@ struct Comparison {
   double share = 0;   // of all cells
   double spread = 0;  // noise estimate: spread of the differences, sixteenths
   double light = 0;   // the reference's brightness change, gain - 1
+  double tremor = 0;  // what texture would forgive nearly every contrasted cell, 1/256
+  double large = 0;   // share of cells changed far beyond noise and texture
 };
 
 // Compares cur with ref (padded images of grid g; only interiors are read).

@@ -12,7 +12,6 @@
 #include "motion/gate.h"
 #include "steady/compare.h"
 #include "steady/grid.h"
-#include "steady/page.h"
 #include "steady/skin.h"
 #include "steady_detect_c.h"
 
@@ -23,11 +22,13 @@ struct _SteadyDetectorQM {
   SteadySettingsQM s;
 
   // Images of the grid, padded (grid.h); all allocated at creation.
-  Cell* cur;      // this frame's working image
-  Cell* anchor;   // the scene compared with: at rest, or the last moving frame
-  Cell* pred;     // the anchor after the light fit
-  int16_t* page;  // the guard's view of the last page sent (or held as it)
-  int16_t* view;  // the guard's view of the scene being decided on
+  Cell* cur;     // this frame's working image
+  Cell* anchor;  // the scene compared with: at rest, or the last moving frame
+  Cell* pred;    // the anchor after the light fit
+  Cell* page;    // the last page sent (or held as it), cells over all their rows
+  Cell* view;    // the scene being decided on, the same way
+  Cell* probe;   // the scene read at a shift, while the guard looks for the page
+  Cell* level;   // the page, and the scene, each over its local brightness
   int16_t* chroma;
   uint8_t* mask;
   uint8_t* skin;
@@ -42,8 +43,9 @@ struct _SteadyDetectorQM {
   int64_t stillSince;
   int64_t lastSend;
   bool havePage, haveBackground;
-  double noise;   // spread of a resting frame's differences, sixteenths
-  int threshold;  // in force, sixteenths
+  double noise;    // spread of a resting frame's differences, sixteenths
+  double texture;  // change forgiven a unit of contrast under tremor, 1/256
+  int threshold;   // in force, sixteenths
 
   SteadyResultQM result;
 };
@@ -51,18 +53,6 @@ struct _SteadyDetectorQM {
 namespace {
 
 constexpr double kPriorNoise = 1.5 * kCellOne;
-
-// The guard's tolerance: the change threshold, relative to the page's mean
-// brightness, forgiven twice over (pages are compared seconds apart), and at
-// least 5 %.
-int page_tolerance(const SteadyDetectorQM* d) {
-  const qm::steady::Grid& g = d->grid;
-  int64_t sum = 0;
-  for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) sum += d->cur[g.at(x, y)];
-  const double mean = std::max(double(sum) / g.cells(), double(kCellOne));
-  return std::max(51, int(2.5 * d->threshold * 1024 / mean));
-}
 
 void clear_result(SteadyDetectorQM* d) {
   d->result = SteadyResultQM{};
@@ -76,6 +66,7 @@ void start_over(SteadyDetectorQM* d) {
   d->havePage = d->haveBackground = false;
   d->lastSend = INT64_MIN;
   d->noise = kPriorNoise;
+  d->texture = 0;
   d->threshold = 0;
   clear_result(d);
 }
@@ -86,10 +77,15 @@ int threshold_for(const SteadySettingsQM& s, double noise) {
   return int(std::clamp(t, s.thresholdMin * kCellOne / 10.0, s.thresholdMax * kCellOne / 10.0));
 }
 
-// Tracks the noise on still frames, over about a second (faster at first).
+// Tracks the tremor's texture share over about a second.
+void track_texture(SteadyDetectorQM* d, double tremor, int64_t dt) {
+  const double a = std::clamp(double(dt) / 1000.0, 0.0, 1.0);
+  d->texture += a * (std::min(tremor, 256.0) - d->texture);
+}
+
+// Tracks the noise over about a second.
 void track_noise(SteadyDetectorQM* d, double spread, int64_t dt) {
-  const double tau = d->result.stillMs < 1000 && !d->havePage ? 250.0 : 1000.0;
-  const double a = std::clamp(double(dt) / tau, 0.0, 1.0);
+  const double a = std::clamp(double(dt) / 1000.0, 0.0, 1.0);
   d->noise += a * (spread - d->noise);
 }
 
@@ -105,6 +101,103 @@ void learn_background(SteadyDetectorQM* d, const CameraFrameQM& f) {
   d->haveBackground = true;
 }
 
+// The page as the guard keeps it: cells over all their rows (as many as 32),
+// from the grid moved by (dx, dy) pixels.
+qm::steady::CellRect read_page(SteadyDetectorQM* d, const CameraFrameQM& f, int dx, int dy,
+                               Cell* out) {
+  return qm::steady::read_cells_at(qm::steady::luma_source(f), d->grid, f.width, f.height, dx, dy,
+                                   32, out);
+}
+
+// Each cell times the image's mean over the mean of the 5 x 5 cells around
+// it: the print kept, a smooth field of light taken off.
+void even_out(const qm::steady::Grid& g, const Cell* in, Cell* out) {
+  int64_t total = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) total += in[g.at(x, y)];
+  const int64_t mean = total / g.cells();
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      int64_t sum = 0;
+      for (int dy = -2; dy <= 2; ++dy) {
+        const int yy = std::clamp(y + dy, 0, g.height - 1);
+        for (int dx = -2; dx <= 2; ++dx) sum += in[g.at(std::clamp(x + dx, 0, g.width - 1), yy)];
+      }
+      const int64_t v = in[g.at(x, y)] * mean * 25 / (sum + 25 * kCellOne);
+      out[g.at(x, y)] = Cell(std::min<int64_t>(v, 255 * kCellOne));
+    }
+  }
+  qm::steady::replicate_border(g, out);
+}
+
+// Mean |a - k b| over the cells of r, b shifted by (sx, sy) cells and scaled
+// to a's brightness: how unlike the two are there.
+double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::steady::CellRect r,
+              int sx, int sy) {
+  r.x0 = std::max(r.x0, -sx);
+  r.x1 = std::min(r.x1, g.width - sx);
+  r.y0 = std::max(r.y0, -sy);
+  r.y1 = std::min(r.y1, g.height - sy);
+  if (r.count() < g.cells() / 4) return 1e9;
+  int64_t sa = 0, sb = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) sa += a[g.at(x, y)], sb += b[g.at(x + sx, y + sy)];
+  const double k = sb > 0 ? double(sa) / double(sb) : 1.0;
+  double sum = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) sum += std::abs(a[g.at(x, y)] - k * b[g.at(x + sx, y + sy)]);
+  return sum / r.count();
+}
+
+// The share of cells in which the scene differs from the last page, with the
+// scene registered on the page to the pixel: whole cells first (a bump of the
+// phone), then pixel by pixel along each axis, then compared as frames are,
+// light taken out, with twice the threshold.
+double page_differs(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  const qm::steady::Grid& g = d->grid;
+  const qm::steady::CellRect all = read_page(d, f, 0, 0, d->view);
+  int bx = 0, by = 0;
+  double best = 1e9;
+  for (int sy = -2; sy <= 2; ++sy)
+    for (int sx = -2; sx <= 2; ++sx) {
+      const double u = unlike(g, d->page, d->view, all, sx, sy);
+      if (u < best) best = u, bx = sx, by = sy;
+    }
+  int ox = bx * g.cellW, oy = by * g.cellH;
+  auto probe = [&](int dx, int dy) {
+    copy_cells(d, d->page, d->probe);
+    const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe);
+    return unlike(g, d->page, d->probe, r, 0, 0);
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool alongX = pass != 1;
+    const int half = (alongX ? g.cellW : g.cellH) / 2;
+    int bestAt = 0;
+    best = 1e9;
+    for (int k = -half; k <= half; ++k) {
+      const double u = alongX ? probe(ox + k, oy) : probe(ox, oy + k);
+      if (u < best) best = u, bestAt = k;
+    }
+    (alongX ? ox : oy) += bestAt;
+  }
+  copy_cells(d, d->page, d->probe);
+  read_page(d, f, ox, oy, d->probe);
+  qm::steady::replicate_border(g, d->probe);
+  // A shadow or a lamp lights part of a page otherwise: each cell is taken
+  // against its surroundings, on both, before they are compared.
+  if (d->s.light) {
+    even_out(g, d->probe, d->view);
+    even_out(g, d->page, d->level);
+  } else {
+    copy_cells(d, d->probe, d->view);
+    copy_cells(d, d->page, d->level);
+  }
+  const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, 128,
+                                     d->s.shake ? int(d->texture) : 0,
+                                     std::max(2 * d->threshold, 3 * kCellOne)};
+  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain}).share;
+}
+
 // A settled scene: a hand in view, or the page sent last? Sets held (NONE when
 // it may be sent).
 int decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
@@ -116,16 +209,12 @@ int decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
     r.skin = float(qm::steady::new_skin_share(d->grid, d->skin, d->background));
     if (r.skin * 1000 > d->s.handShare) return QM_STEADY_HELD_HAND;
   }
-  if (d->s.guard) {
-    qm::steady::page_view(d->grid, d->cur, d->view);
-    if (d->havePage) {
-      r.pageDiffers =
-          float(qm::steady::page_difference(d->grid, d->view, d->page, page_tolerance(d)));
-      if (r.pageDiffers * 1000 <= d->s.guardShare) {
-        // The same page: its latest view is the one to match from now on.
-        std::swap(d->page, d->view);
-        return QM_STEADY_HELD_SAME_PAGE;
-      }
+  if (d->s.guard && d->havePage) {
+    r.pageDiffers = float(page_differs(d, f));
+    if (r.pageDiffers * 1000 <= d->s.guardShare) {
+      // The same page: its latest view is the one to match from now on.
+      std::swap(d->page, d->probe);
+      return QM_STEADY_HELD_SAME_PAGE;
     }
   }
   return QM_STEADY_HELD_NONE;
@@ -135,7 +224,8 @@ void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   d->lastSend = now;
   d->result.lastSendMs = now;
   if (d->s.guard) {
-    std::swap(d->page, d->view);
+    read_page(d, f, 0, 0, d->page);
+    qm::steady::replicate_border(d->grid, d->page);
     d->havePage = true;
   }
   learn_background(d, f);
@@ -182,7 +272,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
 
   // 2-3. Against the anchor, light taken out; the changed cells.
   const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, d->s.shake * 256 / 100,
-                                     d->threshold};
+                                     d->s.shake ? int(d->texture) : 0, d->threshold};
   const qm::steady::Comparison c =
       qm::steady::compare(g, d->cur, d->anchor, o, {d->pred, d->mask, d->rowGain});
   r.changed = float(c.share);
@@ -197,9 +287,12 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
     d->stillSince = now;
     r.state = QM_STEADY_MOVING;
     r.held = QM_STEADY_HELD_NOT_SETTLED;
-  } else {
-    track_noise(d, c.spread, dt);
   }
+  // The noise, from every frame most of whose cells are unchanged: a
+  // threshold set too low must see the noise rise.
+  if (c.share < 0.25) track_noise(d, c.spread, dt);
+  // The tremor, from frames without large changes.
+  if (c.large < 0.05) track_texture(d, c.tremor, dt);
   d->threshold = threshold_for(d->s, d->noise);
   r.noise = float(d->noise / kCellOne);
   r.threshold = float(d->threshold) / kCellOne;
@@ -236,8 +329,8 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
 bool allocate(SteadyDetectorQM* d) {
   const size_t n = size_t(qm::steady::max_padded_cells(d->s));
   const size_t rows = size_t(d->s.cells) + 2;
-  const size_t bytes = 3 * n * sizeof(Cell) + 2 * n * sizeof(int16_t) + 2 * n * sizeof(int16_t) +
-                       3 * n + rows * sizeof(int32_t) + 64;
+  const size_t bytes =
+      7 * n * sizeof(Cell) + 2 * n * sizeof(int16_t) + 3 * n + rows * sizeof(int32_t) + 16 * 12;
   unsigned char* block = static_cast<unsigned char*>(std::calloc(1, bytes));
   if (!block) return false;
   unsigned char* p = block;
@@ -250,8 +343,10 @@ bool allocate(SteadyDetectorQM* d) {
   d->rowGain = reinterpret_cast<int32_t*>(take(rows * sizeof(int32_t)));
   d->anchor = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
   d->pred = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->page = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
-  d->view = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+  d->page = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->view = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->probe = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+  d->level = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
   d->chroma = reinterpret_cast<int16_t*>(take(2 * n * sizeof(int16_t)));
   d->mask = take(n);
   d->skin = take(n);

@@ -61,15 +61,42 @@ void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, i
 }
 #endif
 
-// Sums of one channel's cells of one cell row over the rows read.
-void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int channel, uint32_t* acc) {
+// Sums of one channel's cells first..last of one cell row, over rows rows
+// from the grid moved by (dx, dy).
+void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx, int dy,
+                  int rows, int channel, uint32_t* acc) {
   const SumCellsRow kernel = sum_cells_row_kernel();
   const int64_t cellStep = int64_t(g.cellW) * src.pixelStep;
-  const int64_t first = int64_t(g.x0 + g.spanOffset) * src.pixelStep + src.offset + channel;
-  std::fill(acc, acc + g.width, 0u);
-  for (int k = 0; k < g.rows; ++k) {
-    const int64_t y = int64_t(g.y0) + int64_t(cy) * g.cellH + g.rowOffset(k);
-    kernel(src.data + y * src.rowStride + first, g.width, cellStep, g.span, src.pixelStep, acc);
+  const int64_t x = int64_t(g.x0) + dx + int64_t(first) * g.cellW + g.spanOffset;
+  const int64_t start = x * src.pixelStep + src.offset + channel;
+  std::fill(acc, acc + (last - first), 0u);
+  for (int k = 0; k < rows; ++k) {
+    const int64_t y =
+        int64_t(g.y0) + dy + int64_t(cy) * g.cellH + (2 * k + 1) * g.cellH / (2 * rows);
+    kernel(src.data + y * src.rowStride + start, last - first, cellStep, g.span, src.pixelStep,
+           acc);
+  }
+}
+
+// Cells [first, last) of cell row cy from the moved grid.
+void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx,
+                   int dy, int rows, Cell* out) {
+  uint32_t sums[3][128 + 2];
+  const uint32_t n = uint32_t(g.span) * uint32_t(rows);
+  const int count = last - first;
+  if (!src.bgr && !src.rgb) {
+    sum_cell_row(src, g, cy, first, last, dx, dy, rows, 0, sums[0]);
+    for (int i = 0; i < count; ++i) out[first + i] = Cell((sums[0][i] * kCellOne + n / 2) / n);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, first, last, dx, dy, rows, c, sums[c]);
+  const uint32_t* r = sums[src.rgb ? 0 : 2];
+  const uint32_t* b = sums[src.rgb ? 2 : 0];
+  for (int i = 0; i < count; ++i) {
+    const uint64_t grey = (uint64_t(r[i]) * kLumaWeightR + uint64_t(sums[1][i]) * kLumaWeightG +
+                           uint64_t(b[i]) * kLumaWeightB) >>
+                          12;  // times 16, over 65536
+    out[first + i] = Cell((grey + n / 2) / n);
   }
 }
 
@@ -139,26 +166,27 @@ LumaSource luma_source(const CameraFrameQM& f) {
 }
 
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells) {
-  uint32_t sums[3][128 + 2];
-  const uint32_t n = uint32_t(g.span) * uint32_t(g.rows);
-  const bool colour = src.bgr || src.rgb;
-  for (int cy = 0; cy < g.height; ++cy) {
-    Cell* out = cells + g.at(0, cy);
-    if (!colour) {
-      sum_cell_row(src, g, cy, 0, sums[0]);
-      for (int cx = 0; cx < g.width; ++cx) out[cx] = Cell((sums[0][cx] * kCellOne + n / 2) / n);
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, c, sums[c]);
-    const uint32_t* r = sums[src.rgb ? 0 : 2];
-    const uint32_t* b = sums[src.rgb ? 2 : 0];
-    for (int cx = 0; cx < g.width; ++cx) {
-      const uint64_t grey = (uint64_t(r[cx]) * kLumaWeightR + uint64_t(sums[1][cx]) * kLumaWeightG +
-                             uint64_t(b[cx]) * kLumaWeightB) >>
-                            12;  // times 16, over 65536
-      out[cx] = Cell((grey + n / 2) / n);
-    }
-  }
+  for (int cy = 0; cy < g.height; ++cy)
+    read_cell_row(src, g, cy, 0, g.width, 0, 0, g.rows, cells + g.at(0, cy));
+}
+
+CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int height, int dx, int dy,
+                       int rows, Cell* cells) {
+  rows = std::max(1, std::min(rows, g.cellH));
+  // Cells whose pixels all lie in the frame: x0 + dx + c * cellW >= 0 and
+  // ... + cellW <= width, and so for rows.
+  auto first_in = [](int origin, int cell) {
+    return origin >= 0 ? 0 : (-origin + cell - 1) / cell;
+  };
+  auto end_in = [](int origin, int cell, int size, int count) {
+    return size < origin ? 0 : std::min(count, (size - origin) / cell);
+  };
+  const int ox = g.x0 + dx, oy = g.y0 + dy;
+  const int x0 = first_in(ox, g.cellW), x1 = end_in(ox, g.cellW, width, g.width);
+  const int y0 = first_in(oy, g.cellH), y1 = end_in(oy, g.cellH, height, g.height);
+  for (int cy = y0; cy < y1; ++cy)
+    if (x0 < x1) read_cell_row(src, g, cy, x0, x1, dx, dy, rows, cells + g.at(0, cy));
+  return {x0, x1, y0, y1};
 }
 
 void replicate_border(const Grid& g, Cell* img) {

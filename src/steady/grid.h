@@ -28,7 +28,6 @@ struct Grid {
   int cells() const { return width * height; }
   // Index of cell (x, y) in a padded image.
   int at(int x, int y) const { return (y + 1) * stride() + x + 1; }
-  int rowOffset(int k) const { return (2 * k + 1) * cellH / (2 * rows); }
 };
 
 // The grid of a width x height frame: cells across the longer side, square
@@ -51,6 +50,16 @@ LumaSource luma_source(const CameraFrameQM& frame);
 
 // Fills the grid's cells (interior of a padded image) from the frame.
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells);
+
+// The same with the grid moved by (dx, dy) pixels and rows rows read a cell
+// (at most the cell's height): cells that would leave the frame (width x
+// height pixels) are left as they were. The cells read: [x0, x1) x [y0, y1).
+struct CellRect {
+  int x0, x1, y0, y1;
+  int count() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int height, int dx, int dy,
+                       int rows, Cell* cells);
 
 // Sum of span bytes step bytes apart, for each of count cells cellStep bytes
 // apart: acc[i] += sum(row[i*cellStep + j*step], j < span).

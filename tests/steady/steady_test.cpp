@@ -1,0 +1,406 @@
+// The steady detector on small scenes: what each of its parts absorbs and
+// what it must still see, its refusals, and its timing in milliseconds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "steady/scene.h"
+#include "steady_detect_c.h"
+
+namespace {
+
+using qm_test::Shot;
+
+constexpr int kW = 640, kH = 480;
+
+SteadyResultQM result_record() {
+  SteadyResultQM r;
+  std::memset(&r, 0, sizeof r);
+  r.size = sizeof r;
+  return r;
+}
+
+SteadySettingsQM defaults() {
+  SteadySettingsQM s;
+  steadySettingsDefaults(&s);
+  return s;
+}
+
+// A detector fed shot after shot at a frame rate, noting its sends.
+struct Camera {
+  explicit Camera(const SteadySettingsQM& s, int fps = 30) : fps(fps) {
+    int error = 1;
+    d = steadyDetectorCreate(&s, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_NE(d, nullptr);
+  }
+  ~Camera() { steadyDetectorFree(d); }
+
+  // The shot for ms milliseconds; returns the sends in that time.
+  int show(const Shot& s, int64_t ms) {
+    const std::vector<uint8_t> f = qm_test::paint_nv21(s, kW, kH);
+    const CameraFrameQM frame = qm_test::nv21_frame(f, kW, kH);
+    const int64_t end = t + ms;
+    int sent = 0;
+    for (; t < end; t += 1000 / fps) {
+      out.assign(size_t(steadyOutSize(d, &frame)), 0);
+      const int n = steadyDetectorFrame(d, &frame, t, out.data(), out.size());
+      EXPECT_GE(n, 0) << steadyErrorText(n);
+      if (n > 0) {
+        sends.push_back(t);
+        sentBytes = out;
+        ++sent;
+      }
+      steadyDetectorResult(d, &last);
+      if (std::getenv("QM_STEADY_TRACE"))
+        std::printf(
+            "%6lld %-8s %-11s changed %.3f light %+.3f noise %.2f thr %.2f skin %.3f page %.3f%s\n",
+            static_cast<long long>(t), steadyStateText(last.state), steadyHeldText(last.held),
+            last.changed, last.light, last.noise, last.threshold, last.skin, last.pageDiffers,
+            n > 0 ? " SENT" : "");
+    }
+    return sent;
+  }
+  // A page turn: frames of other print and a hand, moving, for about 600 ms.
+  void turn(uint32_t seed) {
+    for (int k = 0; k < 6; ++k) {
+      Shot s;
+      s.page = seed * 100 + uint32_t(k);
+      s.handX0 = 80 * k;
+      s.handX1 = 80 * k + 160;
+      s.handY0 = 120;
+      s.handY1 = 400;
+      show(s, 100);
+    }
+  }
+
+  SteadyDetectorQM* d = nullptr;
+  int fps;
+  int64_t t = 1000;
+  std::vector<uint8_t> out, sentBytes;
+  std::vector<int64_t> sends;
+  SteadyResultQM last = result_record();
+};
+
+Shot page(uint32_t seed) {
+  Shot s;
+  s.page = seed;
+  return s;
+}
+
+TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
+  EXPECT_EQ(steadySettingsCheck(nullptr), QM_STEADY_E_SIZE);
+  SteadySettingsQM s = defaults();
+  EXPECT_EQ(s.size, sizeof(SteadySettingsQM));
+  EXPECT_EQ(steadySettingsCheck(&s), 0);
+  struct Case {
+    int SteadySettingsQM::*field;
+    int bad;
+    int code;
+  };
+  const Case cases[] = {
+      {&SteadySettingsQM::cells, 7, QM_STEADY_E_CELLS},
+      {&SteadySettingsQM::cells, 129, QM_STEADY_E_CELLS},
+      {&SteadySettingsQM::cellRows, 0, QM_STEADY_E_CELL_ROWS},
+      {&SteadySettingsQM::average, 2, QM_STEADY_E_AVERAGE},
+      {&SteadySettingsQM::light, -1, QM_STEADY_E_LIGHT},
+      {&SteadySettingsQM::adaptive, 2, QM_STEADY_E_ADAPTIVE},
+      {&SteadySettingsQM::threshold, 0, QM_STEADY_E_THRESHOLD},
+      {&SteadySettingsQM::thresholdMin, 2551, QM_STEADY_E_THRESHOLD_MIN},
+      {&SteadySettingsQM::thresholdMax, 20, QM_STEADY_E_THRESHOLD_MAX},  // below the minimum
+      {&SteadySettingsQM::noiseFactor, 9, QM_STEADY_E_NOISE_FACTOR},
+      {&SteadySettingsQM::shake, 101, QM_STEADY_E_SHAKE},
+      {&SteadySettingsQM::despeckle, 3, QM_STEADY_E_DESPECKLE},
+      {&SteadySettingsQM::stillShare, -1, QM_STEADY_E_STILL_SHARE},
+      {&SteadySettingsQM::moveShare, 7, QM_STEADY_E_MOVE_SHARE},  // below stillShare
+      {&SteadySettingsQM::settleMs, 60001, QM_STEADY_E_SETTLE_MS},
+      {&SteadySettingsQM::sendWaitMs, -1, QM_STEADY_E_SEND_WAIT_MS},
+      {&SteadySettingsQM::guard, 2, QM_STEADY_E_GUARD},
+      {&SteadySettingsQM::guardShare, 0, QM_STEADY_E_GUARD_SHARE},
+      {&SteadySettingsQM::hand, 2, QM_STEADY_E_HAND},
+      {&SteadySettingsQM::handShare, 1001, QM_STEADY_E_HAND_SHARE},
+      {&SteadySettingsQM::sendWhole, 2, QM_STEADY_E_SEND_WHOLE},
+  };
+  for (const Case& c : cases) {
+    SteadySettingsQM bad = defaults();
+    bad.*c.field = c.bad;
+    EXPECT_EQ(steadySettingsCheck(&bad), c.code) << steadyErrorText(c.code);
+    int error = 0;
+    EXPECT_EQ(steadyDetectorCreate(&bad, &error), nullptr);
+    EXPECT_EQ(error, c.code);
+    EXPECT_STRNE(steadyErrorText(c.code), "");
+  }
+  SteadySettingsQM other = defaults();
+  other.size = sizeof(SteadySettingsQM) + 4;
+  EXPECT_EQ(steadySettingsCheck(&other), QM_STEADY_E_SIZE);
+}
+
+TEST(SteadyDetector, RefusedCallsChangeNothing) {
+  Camera cam(defaults());
+  cam.show(page(1), 300);
+  SteadyResultQM before = result_record();
+  ASSERT_EQ(steadyDetectorResult(cam.d, &before), 0);
+
+  const std::vector<uint8_t> f = qm_test::paint_nv21(page(2), kW, kH);
+  CameraFrameQM frame = qm_test::nv21_frame(f, kW, kH);
+  std::vector<uint8_t> out(size_t(steadyOutSize(cam.d, &frame)), 0xAB);
+  EXPECT_EQ(steadyDetectorFrame(cam.d, &frame, cam.t, out.data(), out.size() - 1), QM_FRAME_E_OUT);
+  EXPECT_EQ(steadyDetectorFrame(cam.d, &frame, cam.t, nullptr, out.size()), QM_FRAME_E_OUT);
+  EXPECT_EQ(steadyDetectorFrame(cam.d, nullptr, cam.t, out.data(), out.size()), QM_FRAME_E_RECORD);
+  EXPECT_EQ(steadyDetectorFrame(nullptr, &frame, cam.t, out.data(), out.size()),
+            QM_STEADY_E_DETECTOR);
+  CameraFrameQM odd = frame;
+  odd.width = kW - 1;
+  EXPECT_EQ(steadyDetectorFrame(cam.d, &odd, cam.t, out.data(), out.size()), QM_FRAME_E_WIDTH);
+  CameraFrameQM shortPlane = frame;
+  shortPlane.planes[0].length -= 1;
+  EXPECT_EQ(steadyDetectorFrame(cam.d, &shortPlane, cam.t, out.data(), out.size()),
+            QM_FRAME_E_Y_LENGTH);
+
+  SteadyResultQM after = result_record();
+  ASSERT_EQ(steadyDetectorResult(cam.d, &after), 0);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xAB));
+
+  SteadyResultQM wrongSize = result_record();
+  wrongSize.size -= 4;
+  EXPECT_EQ(steadyDetectorResult(cam.d, &wrongSize), QM_STEADY_E_SIZE);
+  EXPECT_EQ(steadyDetectorResult(cam.d, nullptr), QM_STEADY_E_DETECTOR);
+}
+
+TEST(SteadyDetector, SendsAPageOnceItRestsAndNotAgainWhileNothingChanges) {
+  Camera cam(defaults());
+  cam.turn(9);
+  EXPECT_EQ(cam.show(page(1), 3000), 1);
+  EXPECT_EQ(cam.last.state, QM_STEADY_REST);
+  EXPECT_EQ(cam.last.held, QM_STEADY_HELD_NONE);
+  EXPECT_EQ(cam.last.gridWidth, 64);
+  EXPECT_EQ(cam.last.gridHeight, 48);
+  // Sent once the scene had been still for settleMs, within a frame or two.
+  ASSERT_EQ(cam.sends.size(), 1u);
+  const int64_t restFrom = cam.t - 3000;
+  EXPECT_GE(cam.sends[0] - restFrom, 250);
+  EXPECT_LE(cam.sends[0] - restFrom, 250 + 2 * 34);
+}
+
+TEST(SteadyDetector, SendsTheFrameAsTheCameraFrameCallsWriteIt) {
+  SteadySettingsQM s = defaults();
+  for (int whole = 0; whole <= 1; ++whole) {
+    s.sendWhole = whole;
+    Camera cam(s);
+    cam.turn(3);
+    ASSERT_EQ(cam.show(page(1), 600), 1);
+    const std::vector<uint8_t> f = qm_test::paint_nv21(page(1), kW, kH);
+    // The exact detector's writer on the same frame, made to send at once.
+    MotionDetection md = QM_MOTION_STATIC_DEFAULTS;
+    md.state = md.send_state;
+    const CameraFrameQM frame = qm_test::nv21_frame(f, kW, kH);
+    std::vector<uint8_t> expected(size_t(getFrameOutSize(&frame, whole)));
+    ASSERT_EQ(getMotionResultFrameThreshold(&md, &frame, 10000, 1 << 30, 1 << 30, whole,
+                                            expected.data(), expected.size()),
+              int(expected.size()));
+    EXPECT_EQ(cam.sentBytes, expected) << "sendWhole " << whole;
+  }
+}
+
+// Each row: a change during a page's rest, and the sends it causes with the
+// part that should absorb it on and off.
+struct Disturbance {
+  const char* what;
+  int SteadySettingsQM::*part;
+  Shot during;
+  int withPart, withoutPart;
+};
+
+class RestDisturbed : public ::testing::TestWithParam<Disturbance> {};
+
+TEST_P(RestDisturbed, ThePartThatAbsorbsItKeepsTheSendsToOne) {
+  const Disturbance& c = GetParam();
+  for (int on = 1; on >= 0; --on) {
+    SteadySettingsQM s = defaults();
+    s.*c.part = on;
+    // Without the guard too, so that only the part itself holds the change.
+    if (c.part != &SteadySettingsQM::guard) s.guard = 0;
+    Camera cam(s);
+    cam.turn(5);
+    int sends = cam.show(page(1), 1500);
+    sends += cam.show(c.during, 1500);
+    EXPECT_EQ(sends, on ? c.withPart : c.withoutPart) << c.what << (on ? " with" : " without");
+  }
+}
+
+Shot brighter() {
+  Shot s = page(1);
+  s.gain = 1.3;  // paper clips at 255
+  return s;
+}
+Shot banded() {
+  Shot s = page(1);
+  s.flicker = 0.06;
+  s.flickerPhase = 0.33;
+  return s;
+}
+Shot shadowed() {
+  Shot s = page(1);
+  s.shadowX = 320;
+  return s;
+}
+Shot bumped() {
+  Shot s = page(1);
+  s.dx = 18;
+  s.dy = 12;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steady, RestDisturbed,
+    ::testing::Values(Disturbance{"an exposure step", &SteadySettingsQM::light, brighter(), 1, 2},
+                      Disturbance{"flicker bands", &SteadySettingsQM::light, banded(), 1, 2},
+                      Disturbance{"a shadow", &SteadySettingsQM::guard, shadowed(), 1, 2},
+                      Disturbance{"a bump of the phone", &SteadySettingsQM::guard, bumped(), 1, 2}),
+    [](const ::testing::TestParamInfo<Disturbance>& i) {
+      std::string name = i.param.what;
+      for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST(SteadyDetector, APageTurnWithALightChangeIsStillAPage) {
+  Camera cam(defaults());
+  cam.turn(1);
+  EXPECT_EQ(cam.show(page(1), 1500), 1);
+  cam.turn(2);
+  Shot next = page(2);
+  next.gain = 0.75;
+  EXPECT_EQ(cam.show(next, 1500), 1);
+}
+
+TEST(SteadyDetector, ANewPageOfSimilarTextIsSent) {
+  Camera cam(defaults());
+  cam.turn(1);
+  EXPECT_EQ(cam.show(page(1), 1500), 1);
+  // Same layout, other words; with the hand gone before it rests.
+  cam.turn(2);
+  EXPECT_EQ(cam.show(page(2), 1500), 1);
+  EXPECT_GT(cam.last.pageDiffers * 1000, defaults().guardShare);
+}
+
+TEST(SteadyDetector, ARestingHandHoldsTheSendUntilItLeaves) {
+  for (int hand = 1; hand >= 0; --hand) {
+    SteadySettingsQM s = defaults();
+    s.hand = hand;
+    Camera cam(s);
+    cam.turn(1);
+    EXPECT_EQ(cam.show(page(1), 1500), 1);
+    cam.turn(2);
+    Shot resting = page(2);
+    resting.handX0 = 400;
+    resting.handX1 = 640;
+    resting.handY0 = 200;
+    resting.handY1 = 400;
+    const int whileResting = cam.show(resting, 2000);
+    if (hand) {
+      EXPECT_EQ(whileResting, 0);
+      EXPECT_EQ(cam.last.held, QM_STEADY_HELD_HAND);
+      EXPECT_GT(cam.last.skin * 1000, s.handShare);
+      EXPECT_EQ(cam.show(page(2), 1500), 1) << "the page, once the hand has gone";
+    } else {
+      EXPECT_EQ(whileResting, 1) << "the hand sent as a page";
+    }
+  }
+}
+
+TEST(SteadyDetector, SettlesAfterTheSameTimeAt15And30Fps) {
+  int64_t delay[2];
+  const int rates[2] = {15, 30};
+  for (int k = 0; k < 2; ++k) {
+    Camera cam(defaults(), rates[k]);
+    cam.turn(1);
+    const int64_t restFrom = cam.t;
+    ASSERT_EQ(cam.show(page(1), 1500), 1);
+    delay[k] = cam.sends[0] - restFrom;
+  }
+  EXPECT_GE(delay[0], 250);
+  EXPECT_GE(delay[1], 250);
+  EXPECT_LE(std::abs(delay[0] - delay[1]), 1000 / 15);
+}
+
+TEST(SteadyDetector, TheThresholdFollowsTheNoise) {
+  for (int adaptive = 1; adaptive >= 0; --adaptive) {
+    SteadySettingsQM s = defaults();
+    s.adaptive = adaptive;
+    s.shake = 0;       // which would learn to forgive the noise in textured cells
+    s.threshold = 10;  // one grey level: what a fixed setting for a quiet camera might be
+    Camera cam(s);
+    cam.turn(1);
+    int sends = 0;
+    for (uint32_t k = 0; k < 60; ++k) {
+      Shot noisy = page(1);
+      noisy.noise = 12;
+      noisy.noiseSeed = k;
+      sends += cam.show(noisy, 1000 / 30);
+    }
+    if (adaptive) {
+      EXPECT_EQ(sends, 1);
+      EXPECT_GT(cam.last.noise, 1.0f);
+      EXPECT_GT(cam.last.threshold, 3.0f);
+    } else {
+      EXPECT_EQ(sends, 0) << "a threshold below the noise never settles";
+      EXPECT_EQ(cam.last.state, QM_STEADY_MOVING);
+    }
+  }
+}
+
+TEST(SteadyDetector, AShakingHandSettlesOnlyWithTheShakeForgiven) {
+  for (int shake = 1; shake >= 0; --shake) {
+    SteadySettingsQM s = defaults();
+    s.shake = shake ? defaults().shake : 0;
+    s.guard = 0;
+    Camera cam(s);
+    cam.turn(1);
+    // Tremor: the view moves by up to a pixel from frame to frame.
+    static const double kX[] = {0, 0.7, 0.2, -0.6, -0.9, -0.3, 0.5, 0.9};
+    static const double kY[] = {0, -0.4, -0.8, -0.3, 0.4, 0.7, 0.3, -0.2};
+    int sends = 0;
+    for (int k = 0; k < 90; ++k) {
+      Shot shaken = page(1);
+      shaken.dx = kX[k % 8];
+      shaken.dy = kY[(k * 3) % 8];
+      sends += cam.show(shaken, 1000 / 30);
+    }
+    EXPECT_EQ(sends, shake ? 1 : 0) << "shake " << shake;
+  }
+}
+
+TEST(SteadyDetector, TooSoonWaitsForTheSendWait) {
+  SteadySettingsQM s = defaults();
+  s.sendWaitMs = 3000;
+  Camera cam(s);
+  cam.turn(1);
+  EXPECT_EQ(cam.show(page(1), 1000), 1);
+  cam.turn(2);
+  EXPECT_EQ(cam.show(page(2), 600), 0);
+  EXPECT_EQ(cam.last.state, QM_STEADY_SETTLED);
+  EXPECT_EQ(cam.last.held, QM_STEADY_HELD_TOO_SOON);
+  EXPECT_EQ(cam.show(page(2), 2000), 1);
+  EXPECT_GE(cam.sends[1] - cam.sends[0], 3000);
+}
+
+TEST(SteadyDetector, AnotherFrameSizeOrAnEarlierTimeStartsOver) {
+  Camera cam(defaults());
+  cam.turn(1);
+  EXPECT_EQ(cam.show(page(1), 1000), 1);
+  cam.t -= 5000;  // the clock went back: the last page is forgotten
+  EXPECT_EQ(cam.show(page(1), 1000), 1);
+  steadyDetectorReset(cam.d);
+  SteadyResultQM r = result_record();
+  ASSERT_EQ(steadyDetectorResult(cam.d, &r), 0);
+  EXPECT_EQ(r.state, 0);
+  EXPECT_EQ(r.lastSendMs, INT64_MIN);
+}
+
+}  // namespace
