@@ -325,32 +325,37 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   return true;
 }
 
-// All the detector's arrays in one allocation, aligned for any of them.
+// All the detector's arrays in one allocation, each 16-byte aligned. The
+// layout is walked twice: once to size the block, once to hand it out.
 bool allocate(SteadyDetectorQM* d) {
   const size_t n = size_t(qm::steady::max_padded_cells(d->s));
   const size_t rows = size_t(d->s.cells) + 2;
-  const size_t bytes =
-      7 * n * sizeof(Cell) + 2 * n * sizeof(int16_t) + 3 * n + rows * sizeof(int32_t) + 16 * 12;
-  unsigned char* block = static_cast<unsigned char*>(std::calloc(1, bytes));
-  if (!block) return false;
-  unsigned char* p = block;
-  auto take = [&p](size_t size) {
-    unsigned char* at = p;
-    p += (size + 15) / 16 * 16;
+  unsigned char* block = nullptr;
+  size_t used = 0;
+  auto take = [&](size_t size) {
+    unsigned char* at = block ? block + used : nullptr;
+    used += (size + 15) / 16 * 16;
     return at;
   };
-  d->cur = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->rowGain = reinterpret_cast<int32_t*>(take(rows * sizeof(int32_t)));
-  d->anchor = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->pred = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->page = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->view = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->probe = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->level = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
-  d->chroma = reinterpret_cast<int16_t*>(take(2 * n * sizeof(int16_t)));
-  d->mask = take(n);
-  d->skin = take(n);
-  d->background = take(n);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      block = static_cast<unsigned char*>(std::calloc(1, used));
+      if (!block) return false;
+      used = 0;
+    }
+    d->cur = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->rowGain = reinterpret_cast<int32_t*>(take(rows * sizeof(int32_t)));
+    d->anchor = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->pred = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->page = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->view = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->probe = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->level = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->chroma = reinterpret_cast<int16_t*>(take(2 * n * sizeof(int16_t)));
+    d->mask = take(n);
+    d->skin = take(n);
+    d->background = take(n);
+  }
   return true;
 }
 
