@@ -32,7 +32,7 @@ mkdir -p "$out"
 # The steady detector's replay, and a corpus of both clips swept with it.
 "$tool" --steady --clip hard --truth "$out/hard.truth" --out "$out/steady" >/dev/null
 printf 'sample.y4m sample.truth\nhard.y4m hard.truth\n' >"$out/corpus.txt"
-"$tool" --steady --corpus "$out/corpus.txt" --sweep still-share=4:12:4,settle-ms=150:450:300 \
+"$tool" --steady --corpus "$out/corpus.txt" --sweep guard=0:1:1,hand=0:1:1,settle-ms=150:450:300 \
   --out "$out/corpus" >/dev/null
 exec "$node" "$here/check_report.mjs" "$chromium" \
   "$out/replay/index.html" "$out/replay.png" "$out/sweep/index.html" "$out/sweep.png" \
