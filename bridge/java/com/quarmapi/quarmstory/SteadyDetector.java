@@ -192,6 +192,7 @@ public final class SteadyDetector implements AutoCloseable {
   /**
    * A detector with these settings (copied).
    *
+   * @param settings what the detector is made with
    * @throws IllegalArgumentException naming the first setting out of its range
    * @throws OutOfMemoryError when there is no native memory for the detector
    */
