@@ -11,6 +11,10 @@ void register_toolkit();  // grey/, nearest/
 void register_half();     // half/, half_plain/, half_luma/, memcpy_rows/, memcpy_out/
 void register_opencv();   // opencv/, built only with OpenCV
 void register_libyuv();   // libyuv_luma/, built only with libyuv
+void register_steady();   // steady_*/: the steady detector beside the exact road
+
+// The frame layouts steady_*/ runs, NULL-terminated.
+extern const char* const kSteadyLayouts[];
 
 }  // namespace qmbench
 

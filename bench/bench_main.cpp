@@ -86,6 +86,22 @@ void print_summary(const std::map<std::string, double>& seconds) {
     for (const Size& s : kSizes)
       sum.line(std::string("kernel_c/") + k + "/" + size_name(s),
                std::string("kernel/") + k + "/" + size_name(s));
+
+  std::printf("\nSteady detector over the exact detector's road on the same frames:\n");
+  for (const char* const* l = kSteadyLayouts; *l; ++l)
+    for (const Size& s : kSizes)
+      for (const char* what : {"rest", "moving"})
+        sum.line(std::string("steady_") + what + "/" + *l + "/" + size_name(s),
+                 std::string("steady_exact_") + what + "/" + *l + "/" + size_name(s));
+  std::printf("\nThe steady detector's decision frames over its frames at rest:\n");
+  for (const char* const* l = kSteadyLayouts; *l; ++l)
+    for (const Size& s : kSizes)
+      for (const char* what : {"decide_held", "decide_send"})
+        sum.line(std::string("steady_") + what + "/" + *l + "/" + size_name(s),
+                 std::string("steady_rest/") + *l + "/" + size_name(s));
+  std::printf("\nSteady cell reading, plain row kernel over the chosen one (speed-up):\n");
+  for (const Size& s : kSizes)
+    sum.line("steady_kernel_c/luma/" + size_name(s), "steady_kernel/luma/" + size_name(s));
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ int main(int argc, char** argv) {
   qmbench::register_floor();
   qmbench::register_toolkit();
   qmbench::register_half();
+  qmbench::register_steady();
 #ifdef QM_BENCH_OPENCV
   qmbench::register_opencv();
 #endif

@@ -49,7 +49,7 @@ def page(w, h, seed):
     return bytes(px)
 
 
-def frame(fmt, w, h, seed, pad=0, step=196, cap=0, planar_layout=0):
+def frame(fmt, w, h, seed, pad=0, step=196, cap=0, planar_layout=0, clock=None):
     """One frame op: the frame, the clock step, the out capacity choice."""
     out = bytes([0, fmt]) + size(w) + size(h) + bytes([0])  # op, format, w, h, kept even
     luma = page(w, h, seed)
@@ -87,6 +87,8 @@ def frame(fmt, w, h, seed, pad=0, step=196, cap=0, planar_layout=0):
             n = stride * (h // 2 - 1) + cw
             out += bytes(120 for _ in range(n)) + bytes(136 for _ in range(n))
         out += bytes([0])  # both planes present
+    if clock is not None:  # the clock set outright (a step of 240 and more)
+        return out + bytes([255]) + struct.pack("<q", clock) + bytes([cap])
     return out + bytes([step, cap])
 
 
@@ -132,6 +134,10 @@ def main():
     # on a colour frame: the hand's background image is cleared whole.
     square = bytes([1]) + settings(cells=8) + bytes([0]) + frame(BGR, 8, 8, 0)
     write(d, "crash-square-grid-background-overrun", square)
+    # Two frames stamped more than 2^63 ms apart, the later one later: the
+    # time between them does not fit 64 bits.
+    far = start + frame(GRAY, 16, 12, 0, clock=-(7 << 60)) + frame(GRAY, 16, 12, 0, clock=7 << 60)
+    write(d, "crash-timestamps-far-apart", far)
 
 
 if __name__ == "__main__":
