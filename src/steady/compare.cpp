@@ -204,7 +204,7 @@ int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const Compare
 }
 
 // The texture share that forgives nearly all the change of the contrasted
-// cells: their 85th percentile of (|difference| - threshold / 2) / contrast,
+// cells: their 85th percentile of (|difference| - threshold) / contrast,
 // twice over (a few cells changing for real, a curling leaf, stay above it).
 // 0 when too few cells have contrast.
 double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold) {
@@ -219,7 +219,7 @@ double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold
     const int hi =
         std::max({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
     if (hi - lo < 4 * kCellOne) return;
-    const int excess = std::max(std::abs(cur[i] - p[i]) - threshold / 2, 0);
+    const int excess = std::max(std::abs(cur[i] - p[i]) - threshold, 0);
     ++histogram[std::min(excess * 32 / (hi - lo), kBins - 1)];
     ++n;
   });

@@ -39,6 +39,7 @@ struct _SteadyDetectorQM {
   bool started;
   int width, height;
   qm::steady::Grid grid;
+  qm::steady::Grid pageGrid;  // the guard's finer grid
   int64_t lastTime;
   int64_t stillSince;
   int64_t lastSend;
@@ -53,6 +54,15 @@ struct _SteadyDetectorQM {
 namespace {
 
 constexpr double kPriorNoise = 1.5 * kCellOne;
+
+// The guard's grid: twice as fine as the working image's (at most 128
+// cells), every cell averaged, so that the print of two pages tells apart.
+SteadySettingsQM page_settings(const SteadySettingsQM& s) {
+  SteadySettingsQM p = s;
+  p.cells = std::min(2 * s.cells, 128);
+  p.average = 1;
+  return p;
+}
 
 void clear_result(SteadyDetectorQM* d) {
   d->result = SteadyResultQM{};
@@ -89,8 +99,9 @@ void track_noise(SteadyDetectorQM* d, double spread, int64_t dt) {
   d->noise += a * (spread - d->noise);
 }
 
+// Copies a padded image of the larger of the two grids.
 void copy_cells(const SteadyDetectorQM* d, const Cell* from, Cell* to) {
-  std::memcpy(to, from, sizeof(Cell) * size_t(d->grid.padded()));
+  std::memcpy(to, from, sizeof(Cell) * size_t(std::max(d->grid.padded(), d->pageGrid.padded())));
 }
 
 // The skin-toned cells that are no hand: those of the scene now.
@@ -101,12 +112,12 @@ void learn_background(SteadyDetectorQM* d, const CameraFrameQM& f) {
   d->haveBackground = true;
 }
 
-// The page as the guard keeps it: cells over all their rows (as many as 32),
-// from the grid moved by (dx, dy) pixels.
+// The page as the guard keeps it: the finer grid's cells over all their rows
+// (as many as 32), from the grid moved by (dx, dy) pixels.
 qm::steady::CellRect read_page(SteadyDetectorQM* d, const CameraFrameQM& f, int dx, int dy,
                                Cell* out) {
-  return qm::steady::read_cells_at(qm::steady::luma_source(f), d->grid, f.width, f.height, dx, dy,
-                                   32, out);
+  return qm::steady::read_cells_at(qm::steady::luma_source(f), d->pageGrid, f.width, f.height, dx,
+                                   dy, 32, out);
 }
 
 // Each cell times the image's mean over the mean of the 5 x 5 cells around
@@ -130,23 +141,24 @@ void even_out(const qm::steady::Grid& g, const Cell* in, Cell* out) {
   qm::steady::replicate_border(g, out);
 }
 
-// Mean |a - k b| over the cells of r, b shifted by (sx, sy) cells and scaled
-// to a's brightness: how unlike the two are there.
+// Mean |a - k b| over the cells of r (every step-th each way), b shifted by
+// (sx, sy) cells and scaled to a's brightness: how unlike the two are there.
 double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::steady::CellRect r,
-              int sx, int sy) {
+              int sx, int sy, int step) {
   r.x0 = std::max(r.x0, -sx);
   r.x1 = std::min(r.x1, g.width - sx);
   r.y0 = std::max(r.y0, -sy);
   r.y1 = std::min(r.y1, g.height - sy);
   if (r.count() < g.cells() / 4) return 1e9;
-  int64_t sa = 0, sb = 0;
-  for (int y = r.y0; y < r.y1; ++y)
-    for (int x = r.x0; x < r.x1; ++x) sa += a[g.at(x, y)], sb += b[g.at(x + sx, y + sy)];
+  int64_t sa = 0, sb = 0, n = 0;
+  for (int y = r.y0; y < r.y1; y += step)
+    for (int x = r.x0; x < r.x1; x += step) sa += a[g.at(x, y)], sb += b[g.at(x + sx, y + sy)], ++n;
   const double k = sb > 0 ? double(sa) / double(sb) : 1.0;
   double sum = 0;
-  for (int y = r.y0; y < r.y1; ++y)
-    for (int x = r.x0; x < r.x1; ++x) sum += std::abs(a[g.at(x, y)] - k * b[g.at(x + sx, y + sy)]);
-  return sum / r.count();
+  for (int y = r.y0; y < r.y1; y += step)
+    for (int x = r.x0; x < r.x1; x += step)
+      sum += std::abs(a[g.at(x, y)] - k * b[g.at(x + sx, y + sy)]);
+  return sum / double(n);
 }
 
 // The share of cells in which the scene differs from the last page, with the
@@ -154,24 +166,27 @@ double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::stead
 // phone), then pixel by pixel along each axis, then compared as frames are,
 // light taken out, with twice the threshold.
 double page_differs(SteadyDetectorQM* d, const CameraFrameQM& f) {
-  const qm::steady::Grid& g = d->grid;
+  const qm::steady::Grid& g = d->pageGrid;
   const qm::steady::CellRect all = read_page(d, f, 0, 0, d->view);
+  // Whole cells of the finer grid, every second cell compared: up to a
+  // fifteenth of the frame's longer side either way.
+  const int reach = std::max(1, std::max(g.width, g.height) / 15);
   int bx = 0, by = 0;
   double best = 1e9;
-  for (int sy = -2; sy <= 2; ++sy)
-    for (int sx = -2; sx <= 2; ++sx) {
-      const double u = unlike(g, d->page, d->view, all, sx, sy);
+  for (int sy = -reach; sy <= reach; ++sy)
+    for (int sx = -reach; sx <= reach; ++sx) {
+      const double u = unlike(g, d->page, d->view, all, sx, sy, 2);
       if (u < best) best = u, bx = sx, by = sy;
     }
   int ox = bx * g.cellW, oy = by * g.cellH;
   auto probe = [&](int dx, int dy) {
     copy_cells(d, d->page, d->probe);
     const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe);
-    return unlike(g, d->page, d->probe, r, 0, 0);
+    return unlike(g, d->page, d->probe, r, 0, 0, 1);
   };
   for (int pass = 0; pass < 3; ++pass) {
     const bool alongX = pass != 1;
-    const int half = (alongX ? g.cellW : g.cellH) / 2;
+    const int half = (alongX ? g.cellW : g.cellH) / 2 + 1;
     int bestAt = 0;
     best = 1e9;
     for (int k = -half; k <= half; ++k) {
@@ -192,8 +207,7 @@ double page_differs(SteadyDetectorQM* d, const CameraFrameQM& f) {
     copy_cells(d, d->probe, d->view);
     copy_cells(d, d->page, d->level);
   }
-  const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, 128,
-                                     d->s.shake ? int(d->texture) : 0,
+  const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, 128, 0,
                                      std::max(2 * d->threshold, 3 * kCellOne)};
   return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain}).share;
 }
@@ -225,7 +239,7 @@ void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   d->result.lastSendMs = now;
   if (d->s.guard) {
     read_page(d, f, 0, 0, d->page);
-    qm::steady::replicate_border(d->grid, d->page);
+    qm::steady::replicate_border(d->pageGrid, d->page);
     d->havePage = true;
   }
   learn_background(d, f);
@@ -237,6 +251,7 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   d->width = f.width;
   d->height = f.height;
   d->grid = qm::steady::grid_for(f.width, f.height, d->s);
+  d->pageGrid = qm::steady::grid_for(f.width, f.height, page_settings(d->s));
   std::memset(d->cur, 0, sizeof(Cell) * size_t(d->grid.padded()));
   qm::steady::read_cells(qm::steady::luma_source(f), d->grid, d->cur);
   qm::steady::replicate_border(d->grid, d->cur);
@@ -328,8 +343,8 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
 // All the detector's arrays in one allocation, each 16-byte aligned. The
 // layout is walked twice: once to size the block, once to hand it out.
 bool allocate(SteadyDetectorQM* d) {
-  const size_t n = size_t(qm::steady::max_padded_cells(d->s));
-  const size_t rows = size_t(d->s.cells) + 2;
+  const size_t n = size_t(qm::steady::max_padded_cells(page_settings(d->s)));
+  const size_t rows = size_t(page_settings(d->s).cells) + 2;
   unsigned char* block = nullptr;
   size_t used = 0;
   auto take = [&](size_t size) {

@@ -62,10 +62,12 @@ Chroma cell_chroma(const CameraFrameQM& f, const Grid& g, int cx, int cy) {
   return {cb / 4, cr / 4};
 }
 
-// Warm as skin against the paper's chroma, and neither black nor blown out.
+// Warm as skin against the paper's chroma: more red than blue difference, and
+// orange rather than red (a red cover or cloth has little blue difference),
+// neither black nor blown out.
 bool skin_toned(int dcb, int dcr, int level) {
-  return level >= 24 && level <= 245 && dcr >= 8 && dcr <= 70 && dcb <= -2 && dcb >= -60 &&
-         2 * dcr >= -dcb;
+  return level >= 24 && level <= 245 && dcr >= 8 && dcr <= 70 && dcb <= -4 && dcb >= -60 &&
+         2 * dcr >= -dcb && 20 * -dcb >= 7 * dcr;
 }
 
 }  // namespace
@@ -133,9 +135,20 @@ void grow_cells(const Grid& g, const uint8_t* skin, uint8_t* grown) {
 }
 
 double new_skin_share(const Grid& g, const uint8_t* skin, const uint8_t* background) {
+  // Cells of a region, not specks: a new skin-toned cell counts with at
+  // least two new ones around it.
+  const int st = g.stride();
+  auto fresh = [&](int i) { return skin[i] & !background[i]; };
   int n = 0;
-  for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) n += skin[g.at(x, y)] & !background[g.at(x, y)];
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const int i = g.at(x, y);
+      if (!fresh(i)) continue;
+      const int around = fresh(i - st - 1) + fresh(i - st) + fresh(i - st + 1) + fresh(i - 1) +
+                         fresh(i + 1) + fresh(i + st - 1) + fresh(i + st) + fresh(i + st + 1);
+      n += around >= 2;
+    }
+  }
   return double(n) / double(g.cells());
 }
 
