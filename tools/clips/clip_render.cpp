@@ -1,0 +1,369 @@
+#include "clip_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "clip_math.h"
+
+namespace qm_clips {
+namespace {
+
+class Renderer {
+ public:
+  Renderer(const ClipSpec& spec, const ClipPlan& plan, const std::vector<Grey>& sources)
+      : spec_(spec),
+        plan_(plan),
+        sources_(sources),
+        scene_(plan.layout, plan.look, spec.seed),
+        camera_(plan.camera, plan.layout, spec.seed) {
+    const size_t n = size_t(plan.layout.width) * size_t(plan.layout.height);
+    r_.resize(n);
+    g_.resize(n);
+    b_.resize(n);
+    tmp_.resize(n);
+    yuv_.resize(n + n / 2);
+  }
+
+  const Camera& camera() const { return camera_; }
+
+  // The page image j of the clip's book, at its size in the texture.
+  const Grey& print(int j) {
+    auto it = prints_.find(j);
+    if (it != prints_.end()) return it->second;
+    const Layout& l = plan_.layout;
+    const Grey& src = sources_[size_t(spec_.first_page + j) % sources_.size()];
+    return prints_[j] =
+               print_at_size(src, 2 * l.page_w, 2 * l.page_h, mix(spec_.seed, uint32_t(j), 71));
+  }
+
+  void frame(const FrameTime& f, std::vector<uint8_t>* out);
+
+ private:
+  Rgb point(double x, double y, double t, int sample);
+  // The scene through the lens into r_, g_, b_.
+  void lens_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
+                    const std::vector<View>& views_out, int sx0, int sy0, int sx1, int sy1);
+  // r_, g_, b_ through the exposure into the frame's bytes.
+  void colour(double t, int64_t sensor, std::vector<uint8_t>* out);
+  void set_pages(int left, int right);
+
+  const ClipSpec& spec_;
+  const ClipPlan& plan_;
+  const std::vector<Grey>& sources_;
+  BookScene scene_;
+  Camera camera_;
+  std::map<int, Grey> prints_;
+  int left_ = -1, right_ = -1;
+  // This frame's moving parts, per sub-frame sample.
+  int leaf_turn_ = -1;
+  std::vector<LeafRaster> leaves_;
+  std::vector<HandShape> hands_;
+  std::vector<float> r_, g_, b_, tmp_, yuv_;
+  // The last still frame's lens picture, its pages and its view.
+  bool kept_ = false;
+  int kept_left_ = -1, kept_right_ = -1;
+  View kept_view_;
+  std::vector<float> kept_r_, kept_g_, kept_b_;
+};
+
+void Renderer::set_pages(int left, int right) {
+  if (left != left_) scene_.set_page(0, print(left));
+  if (right != right_) scene_.set_page(1, print(right));
+  left_ = left;
+  right_ = right;
+}
+
+Rgb Renderer::point(double x, double y, double t, int sample) {
+  const Layout& l = plan_.layout;
+  // The hand lies over everything: where it covers the point fully, nothing
+  // beneath needs working out.
+  const HandShape* hand =
+      sample >= 0 && hands_[size_t(sample)].near_at(x, y) ? &hands_[size_t(sample)] : nullptr;
+  double d = 1e9;
+  Rgb skin;
+  if (hand) {
+    d = hand_distance(*hand, x, y);
+    if (d < 1)
+      skin = hand->skin *
+             ((0.78 + 0.22 * smoothstep(0, 0.05 * hand->length, -d)) * scene_.light(x, y));
+    if (d <= -0.5) return skin;
+  }
+  Rgb c;
+  if (scene_.in_screen(x, y)) {
+    c = scene_.screen_rgb(x, y, t);
+  } else {
+    double u, light, shadow = 1;
+    bool back;
+    if (sample >= 0 && leaf_turn_ >= 0 &&
+        leaves_[size_t(sample)].at(x, y, &u, &light, &back, &shadow)) {
+      // The leaf's front is the old right page, its back the new left one.
+      const Grey& p = print(2 * leaf_turn_ + (back ? 2 : 1));
+      const double px = back ? 2 * (l.page_w - u) : 2 * u;
+      c = scene_.page_rgb(p.sample(px, 2 * (y - l.top)), u, x, y) * light;
+    } else {
+      c = scene_.sample(x, y) * shadow;
+    }
+    for (const PassingShadow& s : plan_.shadows) c = c * s.factor(x, y, t);
+  }
+  if (hand) {
+    const double ds = hand_distance(*hand, x - hand->shadow_dx, y - hand->shadow_dy);
+    c = c * (1 - 0.38 * smoothstep(hand->shadow_soft, -hand->shadow_soft, ds));
+    if (d < 1) c = mix_rgb(c, skin, clampd(0.5 - d, 0, 1));
+  }
+  return c;
+}
+
+void Renderer::frame(const FrameTime& f, std::vector<uint8_t>* out) {
+  const Layout& l = plan_.layout;
+  const int w = l.width, h = l.height;
+  const double t = f.t, e = plan_.camera.exposure_time;
+  // Which leaf is turning, which hand is in the picture, which pages lie open.
+  leaf_turn_ = -1;
+  int hand_turn = -1, done = 0;
+  for (size_t k = 0; k < plan_.turns.size(); ++k) {
+    const Turn& turn = plan_.turns[k];
+    const TurnTimes tt = turn_times(turn);
+    if (t + e >= tt.lift && t <= tt.gone) leaf_turn_ = int(k);
+    if (tt.gone < t) done = int(k) + 1;
+    if (t + e >= turn.start && t < tt.hand_out) hand_turn = int(k);
+  }
+  if (leaf_turn_ >= 0)
+    set_pages(2 * leaf_turn_, 2 * leaf_turn_ + 3);
+  else
+    set_pages(2 * done, 2 * done + 1);
+  // How many samples the exposure needs: the moving edge or fingertip
+  // should step about 4.5 pixels between them, at most 5 samples.
+  int k_move = 1;
+  if (leaf_turn_ >= 0) {
+    const Turn& turn = plan_.turns[size_t(leaf_turn_)];
+    double xa, za, xb, zb;
+    leaf_corner(leaf_at(turn, t, l), l, &xa, &za);
+    leaf_corner(leaf_at(turn, t + e, l), l, &xb, &zb);
+    k_move = std::max(k_move, 1 + int((std::fabs(xa - xb) + 0.3 * std::fabs(za - zb)) / 4.5));
+  }
+  if (hand_turn >= 0) {
+    const Turn& turn = plan_.turns[size_t(hand_turn)];
+    const HandPose a = hand_at(turn, t, l), b = hand_at(turn, t + e, l);
+    const double d = !a.present || !b.present
+                         ? 0.0
+                         : std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)) +
+                               std::fabs(a.dir - b.dir) * a.length;
+    k_move = std::max(k_move, 1 + int(d / 4.5));
+  }
+  k_move = std::min(k_move, 5);
+  const int k_cam = camera_.motion_samples(t);
+  const bool moving = leaf_turn_ >= 0 || hand_turn >= 0;
+  const int k_in = moving ? std::max(k_move, k_cam) : k_cam;
+  std::vector<View> views_in(static_cast<size_t>(k_in)), views_out(static_cast<size_t>(k_cam));
+  for (int j = 0; j < k_cam; ++j) views_out[size_t(j)] = camera_.view(t + (j + 0.5) / k_cam * e);
+  leaves_.resize(size_t(k_in));
+  hands_.assign(size_t(k_in), HandShape());
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;  // the moving parts' world bounds
+  for (int j = 0; j < k_in; ++j) {
+    const double tj = t + (j + 0.5) / k_in * e;
+    views_in[size_t(j)] = camera_.view(tj);
+    if (leaf_turn_ >= 0) {
+      leaves_[size_t(j)].draw(leaf_at(plan_.turns[size_t(leaf_turn_)], tj, l), l);
+      x0 = std::min(x0, double(leaves_[size_t(j)].x0()));
+      x1 = std::max(x1, double(leaves_[size_t(j)].x1()));
+      y0 = std::min(y0, double(leaves_[size_t(j)].y0()));
+      y1 = std::max(y1, double(leaves_[size_t(j)].y1()));
+    }
+    if (hand_turn >= 0) {
+      HandShape& hs = hands_[size_t(j)];
+      hs = hand_shape(hand_at(plan_.turns[size_t(hand_turn)], tj, l), l.scale);
+      if (hs.present) {
+        x0 = std::min(x0, hs.x0);
+        x1 = std::max(x1, hs.x1);
+        y0 = std::min(y0, hs.y0);
+        y1 = std::max(y1, hs.y1);
+      }
+    }
+  }
+  // The moving parts' bounds on the screen (the view is a rotation and a
+  // shift: its inverse is the transposed rotation).
+  int sx0 = w, sy0 = h, sx1 = -1, sy1 = -1;
+  if (moving && x1 > x0) {
+    const View& v = views_in[0];
+    for (int c = 0; c < 4; ++c) {
+      const double wx = ((c & 1) ? x1 : x0) - v.e, wy = ((c & 2) ? y1 : y0) - v.f;
+      const double sx = v.a * wx + v.c * wy, sy = v.b * wx + v.d * wy;
+      sx0 = std::min(sx0, int(std::floor(sx)) - 8);
+      sx1 = std::max(sx1, int(std::ceil(sx)) + 8);
+      sy0 = std::min(sy0, int(std::floor(sy)) - 8);
+      sy1 = std::max(sy1, int(std::ceil(sy)) + 8);
+    }
+  }
+  // A still frame seen from where the last still frame was seen looks the
+  // same before the exposure: the lens's picture is kept and reused.
+  bool still = !moving && k_cam == 1 && !l.screen;
+  for (const PassingShadow& s : plan_.shadows) still = still && (t + e <= s.start || t >= s.end);
+  const View& v0 = views_out[0];
+  const bool reuse = still && kept_ && kept_left_ == left_ && kept_right_ == right_ &&
+                     v0.a == kept_view_.a && v0.b == kept_view_.b && v0.c == kept_view_.c &&
+                     v0.d == kept_view_.d && v0.e == kept_view_.e && v0.f == kept_view_.f;
+  if (reuse) {
+    r_ = kept_r_;
+    g_ = kept_g_;
+    b_ = kept_b_;
+  } else {
+    lens_picture(t, k_in, k_cam, views_in, views_out, sx0, sy0, sx1, sy1);
+    kept_ = still;
+    if (still) {
+      kept_r_ = r_;
+      kept_g_ = g_;
+      kept_b_ = b_;
+      kept_left_ = left_;
+      kept_right_ = right_;
+      kept_view_ = v0;
+    }
+  }
+  colour(t, f.sensor, out);
+}
+
+void Renderer::lens_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
+                            const std::vector<View>& views_out, int sx0, int sy0, int sx1,
+                            int sy1) {
+  const int w = plan_.layout.width, h = plan_.layout.height;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool in = x >= sx0 && x <= sx1 && y >= sy0 && y <= sy1;
+      const double px = x + 0.5, py = y + 0.5;
+      auto at = [&](const View& v, int j) {
+        return point(v.x(px, py) - 0.5, v.y(px, py) - 0.5, t, j);
+      };
+      Rgb acc;
+      int n = 0;
+      if (!in) {
+        for (const View& v : views_out) acc = acc + at(v, -1);
+        n = k_cam;
+      } else {
+        // Where no hand comes near and the first, middle and last samples
+        // agree, nothing moves across the pixel: those three stand for all.
+        bool near = false, leaf = false;
+        for (int j = 0; j < k_in && !near; ++j) {
+          const View& v = views_in[size_t(j)];
+          const double wx = v.x(px, py), wy = v.y(px, py);
+          near = hands_[size_t(j)].near_at(wx, wy);
+          leaf = leaf || (leaf_turn_ >= 0 && leaves_[size_t(j)].touches(wx - 0.5, wy - 0.5));
+        }
+        if (!near && !leaf) {
+          // Nothing moving reaches it: seen as outside.
+          for (const View& v : views_out) acc = acc + at(v, -1);
+          n = k_cam;
+        } else {
+          // Where no hand comes near and the first and last samples agree,
+          // nothing moves across the pixel: those two stand for all.
+          const Rgb a = at(views_in[0], 0);
+          const Rgb c = at(views_in[size_t(k_in - 1)], k_in - 1);
+          acc = a + c;
+          n = k_in > 1 ? 2 : 1;
+          if (k_in == 1) acc = a;
+          const bool same =
+              std::fabs(a.r - c.r) + std::fabs(a.g - c.g) + std::fabs(a.b - c.b) < 0.05;
+          if (k_in > 2 && (near || !same)) {
+            for (int j = 1; j + 1 < k_in; ++j) acc = acc + at(views_in[size_t(j)], j);
+            n = k_in;
+          }
+        }
+      }
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      r_[i] = float(acc.r / n);
+      g_[i] = float(acc.g / n);
+      b_[i] = float(acc.b / n);
+    }
+  }
+  // The lens: [1 2 1] / 4 each way.
+  for (std::vector<float>* plane : {&r_, &g_, &b_}) {
+    std::vector<float>& p = *plane;
+    for (int y = 0; y < h; ++y) {
+      const float* row = &p[size_t(y) * size_t(w)];
+      float* o = &tmp_[size_t(y) * size_t(w)];
+      for (int x = 0; x < w; ++x)
+        o[x] =
+            0.25f * row[std::max(0, x - 1)] + 0.5f * row[x] + 0.25f * row[std::min(w - 1, x + 1)];
+    }
+    for (int y = 0; y < h; ++y) {
+      const float* up = &tmp_[size_t(std::max(0, y - 1)) * size_t(w)];
+      const float* mid = &tmp_[size_t(y) * size_t(w)];
+      const float* down = &tmp_[size_t(std::min(h - 1, y + 1)) * size_t(w)];
+      float* o = &p[size_t(y) * size_t(w)];
+      for (int x = 0; x < w; ++x) o[x] = 0.25f * up[x] + 0.5f * mid[x] + 0.25f * down[x];
+    }
+  }
+}
+
+void Renderer::colour(double t, int64_t sensor, std::vector<uint8_t>* out) {
+  const int w = plan_.layout.width, h = plan_.layout.height;
+  // Exposure (white balance moving with it), flicker, vignetting; then
+  // full-range YUV, chroma averaged over each 2x2 block.
+  const double gain = camera_.gain(t);
+  const double wr = gain * (1 + 0.04 * (gain - 1)), wg = gain, wb = gain * (1 - 0.04 * (gain - 1));
+  const int cw = w / 2, ch = h / 2;
+  float* yp = yuv_.data();
+  float* up = yp + size_t(w) * size_t(h);
+  float* vp = up + size_t(cw) * size_t(ch);
+  std::fill(up, up + 2 * size_t(cw) * size_t(ch), 0.0f);
+  for (int y = 0; y < h; ++y) {
+    const double row = camera_.row_light(t, y);
+    for (int x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      const double k = row * camera_.vignette(x, y);
+      const double r = r_[i] * wr * k, g = g_[i] * wg * k, b = b_[i] * wb * k;
+      yp[i] = float(0.299 * r + 0.587 * g + 0.114 * b);
+      if (x / 2 < cw && y / 2 < ch) {
+        const size_t c = size_t(y / 2) * size_t(cw) + size_t(x / 2);
+        up[c] += float(0.25 * (-0.168736 * r - 0.331264 * g + 0.5 * b));
+        vp[c] += float(0.25 * (0.5 * r - 0.418688 * g - 0.081312 * b));
+      }
+    }
+  }
+  for (size_t c = 0; c < 2 * size_t(cw) * size_t(ch); ++c) up[c] += 128.0f;
+  camera_.expose(yuv_, sensor, out);
+}
+
+}  // namespace
+
+bool render_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const ByteSink& sink,
+                 ClipResult* result, std::string* error) {
+  if (sources.empty()) {
+    *error = "no page images";
+    return false;
+  }
+  result->plan = plan_clip(spec);
+  const ClipPlan& plan = result->plan;
+  Renderer renderer(spec, plan, sources);
+  result->frames =
+      frame_schedule(spec.fps, plan.seconds, spec.drop_rate, spec.burst_rate, mix(spec.seed, 81));
+  if (!truth_pages(plan, renderer.camera(), result->frames, &result->pages, error)) {
+    *error = spec.name() + ": " + *error;
+    return false;
+  }
+  result->page_images.clear();
+  for (size_t k = 0; k < result->pages.size(); ++k)
+    result->page_images.push_back((spec.first_page + 2 * int(k) + 2) % int(sources.size()));
+  // The bundled clips' header (tools/clip_paint.h): 4:2:0, full range.
+  const std::string header = "YUV4MPEG2 W" + std::to_string(spec.width) + " H" +
+                             std::to_string(spec.height) + " F" + std::to_string(spec.fps) +
+                             ":1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n";
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  static const char kFrame[] = "FRAME\n";
+  std::vector<uint8_t> planes;
+  for (const FrameTime& f : result->frames) {
+    bytes.insert(bytes.end(), kFrame, kFrame + 6);
+    if (!sink(bytes.data(), bytes.size())) {
+      *error = "cannot write the clip";
+      return false;
+    }
+    bytes.clear();
+    renderer.frame(f, &planes);
+    if (!sink(planes.data(), planes.size())) {
+      *error = "cannot write the clip";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qm_clips
