@@ -42,7 +42,7 @@ constexpr int SteadySettingsQM::*kSettingFields[] = {
     &SteadySettingsQM::despeckle,    &SteadySettingsQM::stillShare,
     &SteadySettingsQM::moveShare,    &SteadySettingsQM::settleMs,
     &SteadySettingsQM::sendWaitMs,   &SteadySettingsQM::guard,
-    &SteadySettingsQM::guardShare,   &SteadySettingsQM::hand,
+    &SteadySettingsQM::guardLevel,   &SteadySettingsQM::hand,
     &SteadySettingsQM::handShare,    &SteadySettingsQM::sendWhole,
 };
 constexpr jsize kSettingCount = sizeof kSettingFields / sizeof kSettingFields[0];
@@ -53,7 +53,7 @@ static_assert(sizeof(SteadySettingsQM) == sizeof(uint32_t) + kSettingCount * siz
 struct Fields {
   bool found = false;
   jfieldID handle, state, held, sent, changedShare, lightChange, noise, threshold, skinShare,
-      pageDiffers, stillMs, lastSendMs, gridWidth, gridHeight;
+      pageDifference, stillMs, lastSendMs, gridWidth, gridHeight;
 };
 
 Fields look_up(JNIEnv* env, jobject self) {
@@ -74,7 +74,7 @@ Fields look_up(JNIEnv* env, jobject self) {
       {&f.noise, "noise", "F"},
       {&f.threshold, "threshold", "F"},
       {&f.skinShare, "skinShare", "F"},
-      {&f.pageDiffers, "pageDiffers", "F"},
+      {&f.pageDifference, "pageDifference", "F"},
       {&f.stillMs, "stillMs", "J"},
       {&f.lastSendMs, "lastSendMs", "J"},
       {&f.gridWidth, "gridWidth", "I"},
@@ -148,7 +148,7 @@ bool publish(JNIEnv* env, jobject self, const Fields& f, const SteadyDetectorQM*
   env->SetFloatField(self, f.noise, r.noise);
   env->SetFloatField(self, f.threshold, r.threshold);
   env->SetFloatField(self, f.skinShare, r.skin);
-  env->SetFloatField(self, f.pageDiffers, r.pageDiffers);
+  env->SetFloatField(self, f.pageDifference, r.pageDifference);
   env->SetLongField(self, f.stillMs, r.stillMs);
   env->SetLongField(self, f.lastSendMs, r.lastSendMs);
   env->SetIntField(self, f.gridWidth, r.gridWidth);

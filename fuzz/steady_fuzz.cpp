@@ -58,7 +58,7 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::settleMs, QM_STEADY_E_SETTLE_MS, 0, 60000},
     {&SteadySettingsQM::sendWaitMs, QM_STEADY_E_SEND_WAIT_MS, 0, 3600000},
     {&SteadySettingsQM::guard, QM_STEADY_E_GUARD, 0, 1},
-    {&SteadySettingsQM::guardShare, QM_STEADY_E_GUARD_SHARE, 1, 1000},
+    {&SteadySettingsQM::guardLevel, QM_STEADY_E_GUARD_LEVEL, 1, 2550},
     {&SteadySettingsQM::hand, QM_STEADY_E_HAND, 0, 1},
     {&SteadySettingsQM::handShare, QM_STEADY_E_HAND_SHARE, 1, 1000},
     {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
@@ -239,7 +239,7 @@ void check_result(const SteadyResultQM& r, const SteadySettingsQM& s, int64_t no
     QM_FUZZ_CHECK(r.held == QM_STEADY_HELD_NOT_SETTLED);
   QM_FUZZ_CHECK(r.changed >= 0.0f && r.changed <= 1.0f);
   QM_FUZZ_CHECK(r.skin >= 0.0f && r.skin <= 1.0f);
-  QM_FUZZ_CHECK(r.pageDiffers == -1.0f || (r.pageDiffers >= 0.0f && r.pageDiffers <= 1.0f));
+  QM_FUZZ_CHECK(r.pageDifference == -1.0f || (r.pageDifference >= 0.0f && r.pageDifference <= 1.0f));
   QM_FUZZ_CHECK(r.noise >= 0.0f && r.threshold > 0.0f);
   QM_FUZZ_CHECK(r.stillMs >= 0);
   QM_FUZZ_CHECK(r.gridWidth >= 1 && r.gridWidth <= s.cells);

@@ -47,11 +47,15 @@
  *      differ from it.
  *   5. Send: a settled scene is sent unless it is too soon (less than
  *      sendWaitMs after the last send: it is sent when the wait is over, if
- *      still settled), it is the page sent last (the same-page guard: the
- *      scene matches the last sent one after light normalisation and a shift
- *      of up to two cells, so a shadow, an exposure step or a bump of the
- *      phone does not send it twice; a new page of similar text differs in
- *      far more than guardShare of its cells), or a hand is in view.
+ *      still settled), it is the page sent last, or a hand is in view. The
+ *      same-page guard reads the scene on a grid twice as fine, every pixel
+ *      of a cell, registers it on the last sent page to the pixel (a bump of
+ *      the phone of up to a fifteenth of the frame), evens out the light
+ *      (each cell against its surroundings: a shadow, an exposure step) and
+ *      measures how far the two differ beyond the scene's own noise and
+ *      tremor, which it measures against the scene as it came to rest. Up to
+ *      guardLevel it is the same page; a new page of similar print differs
+ *      by its print.
  *
  * The hand: where the frame has colour (4:2:0 and 4:2:2 chroma, BGR, RGB), a
  *   cell is skin-toned when its chroma, taken against the scene's paper (its
@@ -111,7 +115,7 @@ typedef struct _SteadySettingsQM {
   int settleMs;     /* still this long: settled [250]; 0..60000 */
   int sendWaitMs;   /* least time between two sends [500]; 0..3600000 */
   int guard;        /* 1: the same page is not sent twice [1] */
-  int guardShare;   /* cells differing more than this: a new page, per mille [100]; 1..1000 */
+  int guardLevel;   /* print differing more than this: a new page, tenths of a level [15]; 1..2550 */
   int hand;         /* 1: a hand in view holds the send [1] */
   int handShare;    /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
   int sendWhole;    /* 1: send the whole frame; 0: halved [0] */
@@ -138,7 +142,7 @@ enum {
   QM_STEADY_E_SETTLE_MS = -45,
   QM_STEADY_E_SEND_WAIT_MS = -46,
   QM_STEADY_E_GUARD = -47,
-  QM_STEADY_E_GUARD_SHARE = -48,
+  QM_STEADY_E_GUARD_LEVEL = -48,
   QM_STEADY_E_HAND = -49,
   QM_STEADY_E_HAND_SHARE = -50,
   QM_STEADY_E_SEND_WHOLE = -51,
@@ -174,8 +178,9 @@ typedef struct _SteadyResultQM {
   float noise;        /* measured noise: spread of a resting cell's difference, levels */
   float threshold;    /* change threshold in force, grey levels */
   float skin;         /* share of the cells taken for a hand, at the last decision */
-  float pageDiffers;  /* share of cells differing from the last sent page, at the
-                         last decision; -1 when not compared */
+  float pageDifference; /* how far the scene differed from the last sent page
+                           beyond its noise, grey levels, at the last
+                           decision; -1 when not compared */
   int64_t stillMs;    /* how long the scene has been still */
   int64_t lastSendMs; /* timestamp of the last send; INT64_MIN before any */
   int gridWidth;      /* cells of the working image, across and down */

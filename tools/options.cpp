@@ -386,7 +386,7 @@ std::string steady_usage() {
   return text + R"(  With --steady, --sweep takes these names without their dashes
   (cells=32:64:16, still-share=4:16:4, ocr=0:1:1), the exact detector's flags
   are refused, --log FILE has a row a frame of index, time_ms, state, held,
-  sent, changed, light, noise, threshold, skin, page_differs, still_ms, and the
+  sent, changed, light, noise, threshold, skin, page_difference, still_ms, and the
   best settings are shown as the fields an app sets on steadySettingsDefaults.
 
 Corpus

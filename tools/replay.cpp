@@ -133,7 +133,7 @@ FrameRecord replay_steady_frame(SteadyDetectorQM* detector, const CameraFrameQM&
   r.result.noise = res.noise;
   r.result.threshold = res.threshold;
   r.result.skin = res.skin;
-  r.result.page_differs = res.pageDiffers;
+  r.result.page_difference = res.pageDifference;
   r.result.still_ms = res.stillMs;
   r.changes = int(res.changed * 1000.0f + 0.5f);  // per mille of the cells
   return r;

@@ -29,7 +29,7 @@ struct ReplaySettings {
 struct SteadyFrame {
   int state = 0, held = 0;
   float changed = 0, light = 0, noise = 0, threshold = 0, skin = 0;
-  float page_differs = -1;
+  float page_difference = -1;
   int64_t still_ms = 0;
 };
 

@@ -21,7 +21,7 @@ void print_send(const SendRecord& send) {
 
 std::string frame_log_header(bool steady) {
   if (steady)
-    return "index,time_ms,state,held,sent,changed,light,noise,threshold,skin,page_differs,"
+    return "index,time_ms,state,held,sent,changed,light,noise,threshold,skin,page_difference,"
            "still_ms\n";
   return "index,time_ms,accepted,changes,state,min_thr,max_thr,sent\n";
 }
@@ -35,7 +35,7 @@ std::string steady_log_row(const FrameRecord& r) {
                 static_cast<long long>(r.index), static_cast<long long>(r.time_ms),
                 r.accepted ? steadyStateText(s.state) : "refused", steadyHeldText(s.held), r.sent,
                 double(s.changed), double(s.light), double(s.noise), double(s.threshold),
-                double(s.skin), double(s.page_differs), static_cast<long long>(s.still_ms));
+                double(s.skin), double(s.page_difference), static_cast<long long>(s.still_ms));
   return row;
 }
 

@@ -23,7 +23,7 @@ void print_send(const SendRecord& send);
 // changes, state, min_thr, max_thr, sent), each with its newline. A steady
 // replay's (steady set, and a record from the steady detector) has the
 // steady detector's result instead: index, time_ms, state, held, sent,
-// changed, light, noise, threshold, skin, page_differs, still_ms, with the
+// changed, light, noise, threshold, skin, page_difference, still_ms, with the
 // state and the held reason as steadyStateText and steadyHeldText name them
 // ("refused" for a frame the detector refused).
 std::string frame_log_header(bool steady = false);

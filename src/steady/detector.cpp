@@ -29,6 +29,7 @@ struct _SteadyDetectorQM {
   Cell* view;    // the scene being decided on, the same way
   Cell* probe;   // the scene read at a shift, while the guard looks for the page
   Cell* level;   // the page, and the scene, each over its local brightness
+  Cell* settle;  // the scene as it came to rest, on the guard's grid
   int16_t* chroma;
   uint8_t* mask;
   uint8_t* skin;
@@ -43,7 +44,7 @@ struct _SteadyDetectorQM {
   int64_t lastTime;
   int64_t stillSince;
   int64_t lastSend;
-  bool havePage, haveBackground;
+  bool havePage, haveBackground, haveSettle;
   double noise;    // spread of a resting frame's differences, sixteenths
   double texture;  // change forgiven a unit of contrast under tremor, 1/256
   int threshold;   // in force, sixteenths
@@ -67,13 +68,13 @@ SteadySettingsQM page_settings(const SteadySettingsQM& s) {
 void clear_result(SteadyDetectorQM* d) {
   d->result = SteadyResultQM{};
   d->result.size = sizeof(SteadyResultQM);
-  d->result.pageDiffers = -1;
+  d->result.pageDifference = -1;
   d->result.lastSendMs = INT64_MIN;
 }
 
 void start_over(SteadyDetectorQM* d) {
   d->started = false;
-  d->havePage = d->haveBackground = false;
+  d->havePage = d->haveBackground = d->haveSettle = false;
   d->lastSend = INT64_MIN;
   d->noise = kPriorNoise;
   d->texture = 0;
@@ -161,55 +162,80 @@ double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::stead
   return sum / double(n);
 }
 
-// The share of cells in which the scene differs from the last page, with the
-// scene registered on the page to the pixel: whole cells first (a bump of the
-// phone), then pixel by pixel along each axis, then compared as frames are,
-// light taken out, with twice the threshold.
-double page_differs(SteadyDetectorQM* d, const CameraFrameQM& f) {
+// The scene read from the frame on the guard's grid, registered on target to
+// the pixel, into d->probe: from (*ox, *oy), whole cells first (up to a
+// fifteenth of the frame's longer side either way, for a bump of the phone)
+// when coarse, then pixel by pixel along each axis.
+void register_on(SteadyDetectorQM* d, const CameraFrameQM& f, const Cell* target, bool coarse,
+                 int* ox, int* oy) {
   const qm::steady::Grid& g = d->pageGrid;
-  const qm::steady::CellRect all = read_page(d, f, 0, 0, d->view);
-  // Whole cells of the finer grid, every second cell compared: up to a
-  // fifteenth of the frame's longer side either way.
-  const int reach = std::max(1, std::max(g.width, g.height) / 15);
-  int bx = 0, by = 0;
-  double best = 1e9;
-  for (int sy = -reach; sy <= reach; ++sy)
-    for (int sx = -reach; sx <= reach; ++sx) {
-      const double u = unlike(g, d->page, d->view, all, sx, sy, 2);
-      if (u < best) best = u, bx = sx, by = sy;
-    }
-  int ox = bx * g.cellW, oy = by * g.cellH;
+  if (coarse) {
+    const qm::steady::CellRect all = read_page(d, f, *ox, *oy, d->view);
+    const int reach = std::max(1, std::max(g.width, g.height) / 15);
+    int bx = 0, by = 0;
+    double best = 1e9;
+    for (int sy = -reach; sy <= reach; ++sy)
+      for (int sx = -reach; sx <= reach; ++sx) {
+        const double u = unlike(g, target, d->view, all, sx, sy, 2);
+        if (u < best) best = u, bx = sx, by = sy;
+      }
+    *ox += bx * g.cellW;
+    *oy += by * g.cellH;
+  }
   auto probe = [&](int dx, int dy) {
-    copy_cells(d, d->page, d->probe);
+    copy_cells(d, target, d->probe);
     const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe);
-    return unlike(g, d->page, d->probe, r, 0, 0, 1);
+    return unlike(g, target, d->probe, r, 0, 0, 1);
   };
   for (int pass = 0; pass < 3; ++pass) {
     const bool alongX = pass != 1;
     const int half = (alongX ? g.cellW : g.cellH) / 2 + 1;
     int bestAt = 0;
-    best = 1e9;
+    double best = 1e9;
     for (int k = -half; k <= half; ++k) {
-      const double u = alongX ? probe(ox + k, oy) : probe(ox, oy + k);
+      const double u = alongX ? probe(*ox + k, *oy) : probe(*ox, *oy + k);
       if (u < best) best = u, bestAt = k;
     }
-    (alongX ? ox : oy) += bestAt;
+    (alongX ? *ox : *oy) += bestAt;
   }
-  copy_cells(d, d->page, d->probe);
-  read_page(d, f, ox, oy, d->probe);
+  copy_cells(d, target, d->probe);
+  read_page(d, f, *ox, *oy, d->probe);
   qm::steady::replicate_border(g, d->probe);
-  // A shadow or a lamp lights part of a page otherwise: each cell is taken
-  // against its surroundings, on both, before they are compared.
+}
+
+// The spread of the differences between d->probe and target, each cell taken
+// against its surroundings first (a shadow or a lamp lights part of a page
+// otherwise), light fitted as between frames.
+double spread_against(SteadyDetectorQM* d, const Cell* target) {
+  const qm::steady::Grid& g = d->pageGrid;
   if (d->s.light) {
     even_out(g, d->probe, d->view);
-    even_out(g, d->page, d->level);
+    even_out(g, target, d->level);
   } else {
     copy_cells(d, d->probe, d->view);
-    copy_cells(d, d->page, d->level);
+    copy_cells(d, target, d->level);
   }
-  const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, 128, 0,
-                                     std::max(2 * d->threshold, 3 * kCellOne)};
-  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain}).share;
+  const qm::steady::CompareOptions o{d->s.light != 0, false, 0, 0, 3 * kCellOne};
+  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain}).spread;
+}
+
+// How far, in grey levels, the scene differs from the last page beyond what
+// its own noise and tremor account for: the spread of its differences from
+// the page (registered on it), less (in quadrature) the spread of its
+// differences from itself when it came to rest (registered on that). A page
+// read twice differs by its noise alone; a new page of similar print by the
+// print too.
+double page_difference(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  double noise = 0;
+  if (d->haveSettle) {
+    int ox = 0, oy = 0;
+    register_on(d, f, d->settle, false, &ox, &oy);
+    noise = spread_against(d, d->settle);
+  }
+  int ox = 0, oy = 0;
+  register_on(d, f, d->page, true, &ox, &oy);
+  const double apart = spread_against(d, d->page);
+  return std::sqrt(std::max(0.0, apart * apart - noise * noise)) / kCellOne;
 }
 
 // A settled scene: a hand in view, or the page sent last? Sets held (NONE when
@@ -217,21 +243,29 @@ double page_differs(SteadyDetectorQM* d, const CameraFrameQM& f) {
 int decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
   SteadyResultQM& r = d->result;
   r.skin = 0;
-  r.pageDiffers = -1;
+  r.pageDifference = -1;
   if (d->s.hand && d->haveBackground && qm::steady::has_colour(f)) {
     qm::steady::skin_cells(f, d->grid, d->cur, d->chroma, d->skin);
     r.skin = float(qm::steady::new_skin_share(d->grid, d->skin, d->background));
     if (r.skin * 1000 > d->s.handShare) return QM_STEADY_HELD_HAND;
   }
   if (d->s.guard && d->havePage) {
-    r.pageDiffers = float(page_differs(d, f));
-    if (r.pageDiffers * 1000 <= d->s.guardShare) {
+    r.pageDifference = float(page_difference(d, f));
+    if (r.pageDifference * 10 <= d->s.guardLevel) {
       // The same page: its latest view is the one to match from now on.
       std::swap(d->page, d->probe);
       return QM_STEADY_HELD_SAME_PAGE;
     }
   }
   return QM_STEADY_HELD_NONE;
+}
+
+// The scene as it comes to rest, for the guard to measure its noise against.
+void keep_settle(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  if (!d->s.guard || !d->havePage) return;
+  read_page(d, f, 0, 0, d->settle);
+  qm::steady::replicate_border(d->pageGrid, d->settle);
+  d->haveSettle = true;
 }
 
 void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
@@ -298,6 +332,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   const double limit = (atRest ? d->s.moveShare : d->s.stillShare) / 1000.0;
   const bool moved = c.share > limit;
   if (moved) {
+    d->haveSettle = false;
     copy_cells(d, d->cur, d->anchor);
     d->stillSince = now;
     r.state = QM_STEADY_MOVING;
@@ -314,6 +349,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   r.stillMs = now - d->stillSince;
   if (moved || r.state == QM_STEADY_REST) return false;
   if (r.stillMs < d->s.settleMs) {
+    if (r.state == QM_STEADY_MOVING) keep_settle(d, f);
     r.state = QM_STEADY_SETTLING;
     r.held = QM_STEADY_HELD_NOT_SETTLED;
     return false;
@@ -366,6 +402,7 @@ bool allocate(SteadyDetectorQM* d) {
     d->view = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
     d->probe = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
     d->level = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
+    d->settle = reinterpret_cast<Cell*>(take(n * sizeof(Cell)));
     d->chroma = reinterpret_cast<int16_t*>(take(2 * n * sizeof(int16_t)));
     d->mask = take(n);
     d->skin = take(n);

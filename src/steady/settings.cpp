@@ -30,7 +30,7 @@ constexpr Range kRanges[] = {
     {&SteadySettingsQM::settleMs, QM_STEADY_E_SETTLE_MS, 0, 60000},
     {&SteadySettingsQM::sendWaitMs, QM_STEADY_E_SEND_WAIT_MS, 0, kMaxMs},
     {&SteadySettingsQM::guard, QM_STEADY_E_GUARD, 0, 1},
-    {&SteadySettingsQM::guardShare, QM_STEADY_E_GUARD_SHARE, 1, 1000},
+    {&SteadySettingsQM::guardLevel, QM_STEADY_E_GUARD_LEVEL, 1, 2550},
     {&SteadySettingsQM::hand, QM_STEADY_E_HAND, 0, 1},
     {&SteadySettingsQM::handShare, QM_STEADY_E_HAND_SHARE, 1, 1000},
     {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
@@ -60,7 +60,7 @@ QM_API void steadySettingsDefaults(SteadySettingsQM* s) {
   s->settleMs = 250;
   s->sendWaitMs = 500;
   s->guard = 1;
-  s->guardShare = 100;
+  s->guardLevel = 15;
   s->hand = 1;
   s->handShare = 12;
   s->sendWhole = 0;
@@ -116,8 +116,8 @@ QM_API const char* steadyErrorText(int code) {
       return "sendWaitMs: from 0 to 3600000 ms";
     case QM_STEADY_E_GUARD:
       return "guard: 0 or 1";
-    case QM_STEADY_E_GUARD_SHARE:
-      return "guardShare: from 1 to 1000 per mille";
+    case QM_STEADY_E_GUARD_LEVEL:
+      return "guardLevel: from 1 to 2550 tenths of a grey level";
     case QM_STEADY_E_HAND:
       return "hand: 0 or 1";
     case QM_STEADY_E_HAND_SHARE:

@@ -83,7 +83,7 @@ class SteadyNatives : public testing::Test {
     EXPECT_EQ(o.field("noise").f, r.noise);
     EXPECT_EQ(o.field("threshold").f, r.threshold);
     EXPECT_EQ(o.field("skinShare").f, r.skin);
-    EXPECT_EQ(o.field("pageDiffers").f, r.pageDiffers);
+    EXPECT_EQ(o.field("pageDifference").f, r.pageDifference);
     EXPECT_EQ(o.field("stillMs").j, r.stillMs);
     EXPECT_EQ(o.field("lastSendMs").j, r.lastSendMs);
     EXPECT_EQ(o.field("gridWidth").i, r.gridWidth);

@@ -60,7 +60,7 @@ struct Camera {
         std::printf(
             "%6lld %-8s %-11s changed %.3f light %+.3f noise %.2f thr %.2f skin %.3f page %.3f%s\n",
             static_cast<long long>(t), steadyStateText(last.state), steadyHeldText(last.held),
-            last.changed, last.light, last.noise, last.threshold, last.skin, last.pageDiffers,
+            last.changed, last.light, last.noise, last.threshold, last.skin, last.pageDifference,
             n > 0 ? " SENT" : "");
     }
     return sent;
@@ -120,7 +120,7 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::settleMs, 60001, QM_STEADY_E_SETTLE_MS},
       {&SteadySettingsQM::sendWaitMs, -1, QM_STEADY_E_SEND_WAIT_MS},
       {&SteadySettingsQM::guard, 2, QM_STEADY_E_GUARD},
-      {&SteadySettingsQM::guardShare, 0, QM_STEADY_E_GUARD_SHARE},
+      {&SteadySettingsQM::guardLevel, 0, QM_STEADY_E_GUARD_LEVEL},
       {&SteadySettingsQM::hand, 2, QM_STEADY_E_HAND},
       {&SteadySettingsQM::handShare, 1001, QM_STEADY_E_HAND_SHARE},
       {&SteadySettingsQM::sendWhole, 2, QM_STEADY_E_SEND_WHOLE},
@@ -286,7 +286,7 @@ TEST(SteadyDetector, ANewPageOfSimilarTextIsSent) {
   // Same layout, other words; with the hand gone before it rests.
   cam.turn(2);
   EXPECT_EQ(cam.show(page(2), 1500), 1);
-  EXPECT_GT(cam.last.pageDiffers * 1000, defaults().guardShare);
+  EXPECT_GT(cam.last.pageDifference * 10, defaults().guardLevel);
 }
 
 TEST(SteadyDetector, ARestingHandHoldsTheSendUntilItLeaves) {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"sweep_exact_name", "--steady --truth @t.truth --sweep min-thr=1:5:1",
                 "--sweep: unknown setting \"min-thr\" (settings: cells, cell-rows, average, light, "
                 "adaptive, threshold, threshold-min, threshold-max, noise-factor, shake, "
-                "despeckle, still-share, move-share, settle-ms, send-wait-ms, guard, guard-share, "
+                "despeckle, still-share, move-share, settle-ms, send-wait-ms, guard, guard-level, "
                 "hand, hand-share, ocr)",
                 0},
         Refusal{"sweep_steady_name_exact", "--truth @t.truth --sweep cells=8:16:8",
@@ -112,7 +112,7 @@ TEST_P(SteadyClip, SendsAndLogsWhatTheDetectorSaid) {
   const std::vector<Row> rows = read_csv(path("log.csv"));
   ASSERT_EQ(rows.size(), size_t(c.frames));
   EXPECT_EQ(slurp(path("log.csv")).substr(0, slurp(path("log.csv")).find('\n')),
-            "index,time_ms,state,held,sent,changed,light,noise,threshold,skin,page_differs,"
+            "index,time_ms,state,held,sent,changed,light,noise,threshold,skin,page_difference,"
             "still_ms");
   const std::set<std::string> states = {"moving", "settling", "settled", "rest"};
   const std::set<std::string> reasons = {"none", "not settled", "too soon", "same page", "hand"};

@@ -128,8 +128,9 @@ public final class SteadyDetector implements AutoCloseable {
     public int sendWaitMs;
     /** The same page is not sent twice. */
     public boolean guard;
-    /** More than this share of cells differing: a new page, per mille; 1 to 1000. */
-    public int guardShare;
+    /** The print differing from the last page by more than this, in tenths of a grey level
+     * beyond the scene's noise: a new page; 1 to 2550. */
+    public int guardLevel;
     /** A hand in view holds the send. */
     public boolean hand;
     /** Skin-toned cells beyond this share: a hand, per mille; 1 to 1000. */
@@ -157,7 +158,7 @@ public final class SteadyDetector implements AutoCloseable {
       settleMs = v[i++];
       sendWaitMs = v[i++];
       guard = v[i++] != 0;
-      guardShare = v[i++];
+      guardLevel = v[i++];
       hand = v[i++] != 0;
       handShare = v[i++];
       sendWhole = v[i++] != 0;
@@ -167,7 +168,7 @@ public final class SteadyDetector implements AutoCloseable {
     int[] values() {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
-          settleMs, sendWaitMs, bit(guard), guardShare, bit(hand), handShare, bit(sendWhole)};
+          settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole)};
     }
 
     private static int bit(boolean b) {
@@ -180,7 +181,7 @@ public final class SteadyDetector implements AutoCloseable {
   private long handle;
   private int state, held;
   private boolean sent;
-  private float changedShare, lightChange, noise, threshold, skinShare, pageDiffers;
+  private float changedShare, lightChange, noise, threshold, skinShare, pageDifference;
   private long stillMs, lastSendMs;
   private int gridWidth, gridHeight;
 
@@ -308,11 +309,11 @@ public final class SteadyDetector implements AutoCloseable {
     return skinShare;
   }
 
-  /** @return share of the cells differing from the last page sent, at the last decision; -1 when
-   *     not compared */
-  public synchronized float getPageDiffers() {
+  /** @return how far the scene differed from the last page sent beyond its noise, in grey levels,
+   *     at the last decision; -1 when not compared */
+  public synchronized float getPageDifference() {
     open();
-    return pageDiffers;
+    return pageDifference;
   }
 
   /** @return milliseconds the scene has been still */

@@ -110,7 +110,7 @@ class SteadyDetectorTest {
   void newSettingsHoldTheShippedValues() {
     SteadyDetector.Settings s = new SteadyDetector.Settings();
     int[] numbers = {s.cells, s.cellRows, s.threshold, s.thresholdMin, s.thresholdMax,
-        s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardShare,
+        s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardLevel,
         s.handShare};
     assertArrayEquals(new int[] {64, 4, 80, 25, 300, 45, 30, 8, 15, 250, 500, 100, 12}, numbers);
     boolean[] switches = {s.average, s.light, s.adaptive, s.despeckle, s.guard, s.hand,
@@ -133,7 +133,7 @@ class SteadyDetectorTest {
         setting("moveShare below stillShare", s -> s.moveShare = s.stillShare - 1),
         setting("settleMs 60001", s -> s.settleMs = 60001),
         setting("sendWaitMs -1", s -> s.sendWaitMs = -1),
-        setting("guardShare 0", s -> s.guardShare = 0),
+        setting("guardLevel 0", s -> s.guardLevel = 0),
         setting("handShare 1001", s -> s.handShare = 1001));
   }
 
@@ -163,7 +163,7 @@ class SteadyDetectorTest {
     s.stillShare = s.moveShare = 1000;
     s.settleMs = 0;
     s.sendWaitMs = 3_600_000;
-    s.guardShare = s.handShare = 1;
+    s.guardLevel = s.handShare = 1;
     s.average = s.light = s.adaptive = s.despeckle = s.guard = s.hand = false;
     s.sendWhole = true;
     new SteadyDetector(s).close();
@@ -431,7 +431,7 @@ class SteadyDetectorTest {
   /** Every getter's value. */
   static String record(SteadyDetector d) {
     return Arrays.asList(d.getState(), d.getHeld(), d.isSent(), d.getChangedShare(),
-        d.getLightChange(), d.getNoise(), d.getThreshold(), d.getSkinShare(), d.getPageDiffers(),
+        d.getLightChange(), d.getNoise(), d.getThreshold(), d.getSkinShare(), d.getPageDifference(),
         d.getStillMs(), d.getLastSendMs(), d.getGridWidth(), d.getGridHeight()).toString();
   }
 
@@ -448,7 +448,7 @@ class SteadyDetectorTest {
         // Arguments are not looked at once closed.
         () -> d.detectPlanes(null, 0, null, null, 0, 0, 0, 0, 0),
         d::reset, d::getState, d::getHeld, d::isSent, d::getChangedShare, d::getLightChange,
-        d::getNoise, d::getThreshold, d::getSkinShare, d::getPageDiffers, d::getStillMs,
+        d::getNoise, d::getThreshold, d::getSkinShare, d::getPageDifference, d::getStillMs,
         d::getLastSendMs, d::getGridWidth, d::getGridHeight};
     for (int i = 0; i < calls.length; i++)
       assertThrows(IllegalStateException.class, calls[i], "call " + i);
