@@ -239,7 +239,8 @@ void check_result(const SteadyResultQM& r, const SteadySettingsQM& s, int64_t no
     QM_FUZZ_CHECK(r.held == QM_STEADY_HELD_NOT_SETTLED);
   QM_FUZZ_CHECK(r.changed >= 0.0f && r.changed <= 1.0f);
   QM_FUZZ_CHECK(r.skin >= 0.0f && r.skin <= 1.0f);
-  QM_FUZZ_CHECK(r.pageDifference == -1.0f || (r.pageDifference >= 0.0f && r.pageDifference <= 1.0f));
+  QM_FUZZ_CHECK(r.pageDifference == -1.0f ||
+                (r.pageDifference >= 0.0f && r.pageDifference <= 255.0f));  // grey levels
   QM_FUZZ_CHECK(r.noise >= 0.0f && r.threshold > 0.0f);
   QM_FUZZ_CHECK(r.stillMs >= 0);
   QM_FUZZ_CHECK(r.gridWidth >= 1 && r.gridWidth <= s.cells);
