@@ -175,13 +175,14 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
 // textured cell changes most under handheld tremor). Counts the large
 // changes too.
 int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const CompareOptions& o,
-                 uint8_t* mask, int* large) {
+                 const uint8_t* ignore, uint8_t* mask, int* large) {
   const int st = g.stride();
   int changed = 0, big = 0;
   for (int y = 0; y < g.height; ++y) {
     const int i0 = g.at(0, y);
     const Cell* c = cur + i0;
     const Cell* p = pred + i0;
+    const uint8_t* skip = ignore + i0;
     uint8_t* m = mask + i0;
     for (int x = 0; x < g.width; ++x) {
       const int v = p[x];
@@ -195,8 +196,8 @@ int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const Compare
       const int excess = std::max(c[x] - above, below - c[x]);
       const int on = excess > o.threshold;
       m[x] = uint8_t(on);
-      changed += on;
-      big += excess > 4 * o.threshold + (hi - lo);
+      changed += on & ~skip[x];
+      big += (excess > 4 * o.threshold + (hi - lo)) & ~skip[x];
     }
   }
   *large = big;
@@ -247,15 +248,16 @@ double difference_spread(const Grid& g, const Cell* cur, const Cell* pred) {
 }
 
 // Changed cells with at least one changed neighbour of eight.
-int despeckled(const Grid& g, const uint8_t* mask) {
+int despeckled(const Grid& g, const uint8_t* mask, const uint8_t* ignore) {
   const int st = g.stride();
   int kept = 0;
   for (int y = 0; y < g.height; ++y) {
     const uint8_t* m = mask + g.at(0, y);
+    const uint8_t* skip = ignore + g.at(0, y);
     for (int x = 0; x < g.width; ++x) {
       const int around = m[x - st - 1] | m[x - st] | m[x - st + 1] | m[x - 1] | m[x + 1] |
                          m[x + st - 1] | m[x + st] | m[x + st + 1];
-      kept += m[x] & around;
+      kept += m[x] & around & ~skip[x];
     }
   }
   return kept;
@@ -276,9 +278,12 @@ Comparison compare(const Grid& g, const Cell* cur, const Cell* ref, const Compar
   predict(g, ref, fitted, s.rowGain, s.pred);
 
   std::memset(s.mask, 0, size_t(g.padded()));
+  // Cells left out: none, unless the caller says so.
+  static const uint8_t kNone[(128 + 2) * (128 + 2)] = {};
+  const uint8_t* ignore = s.ignore ? s.ignore : kNone;
   int large = 0;
-  r.changed = mark_changes(g, cur, s.pred, o, s.mask, &large);
-  if (o.despeckle && r.changed > 0) r.changed = despeckled(g, s.mask);
+  r.changed = mark_changes(g, cur, s.pred, o, ignore, s.mask, &large);
+  if (o.despeckle && r.changed > 0) r.changed = despeckled(g, s.mask, ignore);
   r.share = double(r.changed) / double(g.cells());
   r.large = double(large) / double(g.cells());
   r.spread = difference_spread(g, cur, s.pred);

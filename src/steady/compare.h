@@ -13,9 +13,10 @@ namespace steady {
 
 // Scratch a comparison needs, sized for the largest grid.
 struct CompareScratch {
-  Cell* pred;        // the reference after the light fit (padded, border replicated)
-  uint8_t* mask;     // changed cells (padded, border 0)
-  int32_t* rowGain;  // a gain a cell row, 1/1024 (grid height entries)
+  Cell* pred;             // the reference after the light fit (padded, border replicated)
+  uint8_t* mask;          // changed cells (padded, border 0), all of them
+  int32_t* rowGain;       // a gain a cell row, 1/1024 (grid height entries)
+  const uint8_t* ignore;  // cells left out of the counts (padded), or NULL
 };
 
 struct CompareOptions {
@@ -27,7 +28,7 @@ struct CompareOptions {
 };
 
 struct Comparison {
-  int changed = 0;    // changed cells (after despeckling)
+  int changed = 0;    // changed cells counted (after despeckling, outside ignore)
   double share = 0;   // of all cells
   double spread = 0;  // noise estimate: spread of the differences, sixteenths
   double light = 0;   // the reference's brightness change, gain - 1

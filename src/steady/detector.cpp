@@ -34,6 +34,8 @@ struct _SteadyDetectorQM {
   uint8_t* mask;
   uint8_t* skin;
   uint8_t* background;  // skin-toned cells that are no hand, grown by one cell
+  uint8_t* activity;    // how often each cell changed of late, 1/255
+  uint8_t* busy;        // cells that change on and on (a screen in view): not counted
   int32_t* rowGain;
 
   // What the frames so far have shown.
@@ -55,6 +57,11 @@ struct _SteadyDetectorQM {
 namespace {
 
 constexpr double kPriorNoise = 1.5 * kCellOne;
+// Busy blocks of cells: changed in more than 40 % of the frames, over about
+// 5 s.
+constexpr int kBlock = 4;
+constexpr int64_t kBusyMs = 5000;
+constexpr int kBusyActivity = 102;
 
 // The guard's grid: twice as fine as the working image's (at most 128
 // cells), every cell averaged, so that the print of two pages tells apart.
@@ -78,6 +85,11 @@ void start_over(SteadyDetectorQM* d) {
   d->lastSend = INT64_MIN;
   d->noise = kPriorNoise;
   d->texture = 0;
+  if (d->activity) {
+    const size_t n = size_t(qm::steady::max_padded_cells(page_settings(d->s)));
+    std::memset(d->activity, 0, n);
+    std::memset(d->busy, 0, n);
+  }
   d->threshold = 0;
   clear_result(d);
 }
@@ -92,6 +104,39 @@ int threshold_for(const SteadySettingsQM& s, double noise) {
 void track_texture(SteadyDetectorQM* d, double tremor, int64_t dt) {
   const double a = std::clamp(double(dt) / 1000.0, 0.0, 1.0);
   d->texture += a * (std::min(tremor, 256.0) - d->texture);
+}
+
+// How often each block of 4 x 4 cells held a changed cell over the last
+// several seconds; a block that does so in many frames for that long (a
+// screen playing, a pet asleep and breathing), and the blocks around it, are
+// busy, and their cells are left out of the counts, so that the rest of the
+// view can settle. A page turn, a resting hand or a curling leaf is over long
+// before.
+void track_activity(SteadyDetectorQM* d, int64_t dt) {
+  const qm::steady::Grid& g = d->grid;
+  const int bw = (g.width + kBlock - 1) / kBlock, bh = (g.height + kBlock - 1) / kBlock;
+  const int k = int(std::clamp<int64_t>(dt * 256 / kBusyMs, 1, 256));
+  for (int by = 0; by < bh; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
+      int changed = 0;
+      for (int y = by * kBlock; y < std::min(g.height, (by + 1) * kBlock); ++y)
+        for (int x = bx * kBlock; x < std::min(g.width, (bx + 1) * kBlock); ++x)
+          changed |= d->mask[g.at(x, y)];
+      uint8_t& a = d->activity[by * bw + bx];
+      const int target = changed ? 255 : 0;
+      a = uint8_t(a + (((target - a) * k + (target > a ? 255 : 0)) >> 8));
+    }
+  }
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const int bx = x / kBlock, by = y / kBlock;
+      bool busy = false;
+      for (int ny = std::max(by - 1, 0); ny <= std::min(by + 1, bh - 1); ++ny)
+        for (int nx = std::max(bx - 1, 0); nx <= std::min(bx + 1, bw - 1); ++nx)
+          busy |= d->activity[ny * bw + nx] > kBusyActivity;
+      d->busy[g.at(x, y)] = busy ? 0xFF : 0;
+    }
+  }
 }
 
 // Tracks the noise over about a second.
@@ -216,7 +261,7 @@ double spread_against(SteadyDetectorQM* d, const Cell* target) {
     copy_cells(d, target, d->level);
   }
   const qm::steady::CompareOptions o{d->s.light != 0, false, 0, 0, 3 * kCellOne};
-  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain}).spread;
+  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain, nullptr}).spread;
 }
 
 // How far, in grey levels, the scene differs from the last page beyond what
@@ -323,7 +368,8 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   const qm::steady::CompareOptions o{d->s.light != 0, d->s.despeckle != 0, d->s.shake * 256 / 100,
                                      d->s.shake ? int(d->texture) : 0, d->threshold};
   const qm::steady::Comparison c =
-      qm::steady::compare(g, d->cur, d->anchor, o, {d->pred, d->mask, d->rowGain});
+      qm::steady::compare(g, d->cur, d->anchor, o, {d->pred, d->mask, d->rowGain, d->busy});
+  track_activity(d, dt);
   r.changed = float(c.share);
   r.light = float(c.light);
 
@@ -407,6 +453,8 @@ bool allocate(SteadyDetectorQM* d) {
     d->mask = take(n);
     d->skin = take(n);
     d->background = take(n);
+    d->activity = take(n);
+    d->busy = take(n);
   }
   return true;
 }
