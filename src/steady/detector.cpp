@@ -49,6 +49,7 @@ struct _SteadyDetectorQM {
   bool havePage, haveBackground, haveSettle;
   double noise;    // spread of a resting frame's differences, sixteenths
   double texture;  // change forgiven a unit of contrast under tremor, 1/256
+  int creeps;      // small changes that ended a stillness, since the last large one
   int threshold;   // in force, sixteenths
 
   SteadyResultQM result;
@@ -57,6 +58,12 @@ struct _SteadyDetectorQM {
 namespace {
 
 constexpr double kPriorNoise = 1.5 * kCellOne;
+// A creep: a change of less than 4 stillShares after stillness; each adds
+// half a settleMs to the next, up to 3. A change of 5 % of the cells is large.
+constexpr double kCreepShare = 4;
+constexpr int kMaxCreeps = 3;
+constexpr double kFreshShare = 0.05;
+constexpr double kCreepTexture = 64;
 // Busy blocks of cells: changed in more than 40 % of the frames, over about
 // 5 s.
 constexpr int kBlock = 4;
@@ -85,6 +92,7 @@ void start_over(SteadyDetectorQM* d) {
   d->lastSend = INT64_MIN;
   d->noise = kPriorNoise;
   d->texture = 0;
+  d->creeps = 0;
   if (d->activity) {
     const size_t n = size_t(qm::steady::max_padded_cells(page_settings(d->s)));
     std::memset(d->activity, 0, n);
@@ -261,7 +269,8 @@ double spread_against(SteadyDetectorQM* d, const Cell* target) {
     copy_cells(d, target, d->level);
   }
   const qm::steady::CompareOptions o{d->s.light != 0, false, 0, 0, 3 * kCellOne};
-  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain, nullptr}).spread;
+  return qm::steady::compare(g, d->view, d->level, o, {d->pred, d->mask, d->rowGain, nullptr})
+      .spread;
 }
 
 // How far, in grey levels, the scene differs from the last page beyond what
@@ -378,6 +387,16 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   const double limit = (atRest ? d->s.moveShare : d->s.stillShare) / 1000.0;
   const bool moved = c.share > limit;
   if (moved) {
+    // A small change that ends a stillness is a creep (a curled leaf
+    // settling, a page sliding): each one makes the next stillness last
+    // longer before it counts as settled. A large change starts afresh.
+    const bool wasStill = r.state == QM_STEADY_SETTLING || r.state == QM_STEADY_SETTLED;
+    // (Under tremor, which the texture share has learned, small changes are
+    // the tremor's.)
+    if (wasStill && c.share < kCreepShare * d->s.stillShare / 1000.0 && d->texture < kCreepTexture)
+      d->creeps = std::min(d->creeps + 1, kMaxCreeps);
+    else if (c.share > kFreshShare)
+      d->creeps = 0;
     d->haveSettle = false;
     copy_cells(d, d->cur, d->anchor);
     d->stillSince = now;
@@ -394,7 +413,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   r.threshold = float(d->threshold) / kCellOne;
   r.stillMs = now - d->stillSince;
   if (moved || r.state == QM_STEADY_REST) return false;
-  if (r.stillMs < d->s.settleMs) {
+  if (r.stillMs < d->s.settleMs + int64_t(d->s.settleMs) * d->creeps / 2) {
     if (r.state == QM_STEADY_MOVING) keep_settle(d, f);
     r.state = QM_STEADY_SETTLING;
     r.held = QM_STEADY_HELD_NOT_SETTLED;
