@@ -79,6 +79,13 @@ SteadySettingsQM page_settings(const SteadySettingsQM& s) {
   return p;
 }
 
+// now - since for now >= since, saturated: timestamps may lie further apart
+// than 64 bits can say.
+int64_t elapsed(int64_t now, int64_t since) {
+  int64_t d;
+  return __builtin_sub_overflow(now, since, &d) ? INT64_MAX : d;
+}
+
 void clear_result(SteadyDetectorQM* d) {
   d->result = SteadyResultQM{};
   d->result.size = sizeof(SteadyResultQM);
@@ -365,7 +372,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
     first_frame(d, f, now);
     return false;
   }
-  const int64_t dt = now - d->lastTime;
+  const int64_t dt = elapsed(now, d->lastTime);
   d->lastTime = now;
 
   // 1. Working image.
@@ -411,7 +418,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
   d->threshold = threshold_for(d->s, d->noise);
   r.noise = float(d->noise / kCellOne);
   r.threshold = float(d->threshold) / kCellOne;
-  r.stillMs = now - d->stillSince;
+  r.stillMs = elapsed(now, d->stillSince);
   if (moved || r.state == QM_STEADY_REST) return false;
   if (r.stillMs < d->s.settleMs + int64_t(d->s.settleMs) * d->creeps / 2) {
     if (r.state == QM_STEADY_MOVING) keep_settle(d, f);
