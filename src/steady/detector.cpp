@@ -130,7 +130,7 @@ void track_texture(SteadyDetectorQM* d, double tremor, int64_t dt) {
 void track_activity(SteadyDetectorQM* d, int64_t dt) {
   const qm::steady::Grid& g = d->grid;
   const int bw = (g.width + kBlock - 1) / kBlock, bh = (g.height + kBlock - 1) / kBlock;
-  const int k = int(std::clamp<int64_t>(dt * 256 / kBusyMs, 1, 256));
+  const int k = int(std::clamp<int64_t>(std::min(dt, kBusyMs) * 256 / kBusyMs, 1, 256));
   for (int by = 0; by < bh; ++by) {
     for (int bx = 0; bx < bw; ++bx) {
       int changed = 0;
