@@ -29,6 +29,8 @@ packages=(
   default-jdk-headless junit5
   ffmpeg chromium nodejs
   libopencv-dev libyuv-dev
+  # md-clips' printed pages: a manual's PDF and the tool that renders it
+  poppler-utils bzip2-doc
   # the sanitize, arm, fuzz and soak stages
   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user binutils
   clang valgrind

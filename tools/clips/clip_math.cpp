@@ -79,11 +79,6 @@ double dexp(double x) {
   return p;
 }
 
-double smoothstep(double e0, double e1, double x) {
-  const double t = clampd((x - e0) / (e1 - e0), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
-
 double value_noise(double x, double y, uint32_t seed) {
   const double fx = x < 0 ? double(int64_t(x) - (double(int64_t(x)) != x)) : double(int64_t(x));
   const double fy = y < 0 ? double(int64_t(y) - (double(int64_t(y)) != y)) : double(int64_t(y));

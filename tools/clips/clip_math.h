@@ -29,7 +29,10 @@ double dexp(double x);
 inline double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
 // 0 below e0, 1 above e1, the cubic Hermite ramp between (e0 > e1 reverses it).
-double smoothstep(double e0, double e1, double x);
+inline double smoothstep(double e0, double e1, double x) {
+  const double t = clampd((x - e0) / (e1 - e0), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
 // 0 to 1 over [0, 1], slow at both ends.
 inline double ease(double t) { return smoothstep(0.0, 1.0, t); }
 

@@ -47,6 +47,7 @@ std::vector<ClipSpec> make_table() {
   c.turn_min = 0.6;
   c.rest_min = 1.5;
   c.rest_max = 3;
+  c.length = 15;
   c.ci = true;
   t.push_back(c);
   c = base("blotch", "denoised sensor: noise in blotches of a few pixels, sigma 6", 30, 7,
@@ -63,6 +64,7 @@ std::vector<ClipSpec> make_table() {
   c.turn_min = 0.6;
   c.rest_min = 1.5;
   c.rest_max = 3;
+  c.length = 15;
   c.ci = true;
   t.push_back(c);
   c = base("drift", "slow exposure drift, 15 %, period of seconds", 24, 7, Desk::kGrey, 1, 3, 108);
@@ -85,6 +87,7 @@ std::vector<ClipSpec> make_table() {
   c.turn_min = 0.6;
   c.rest_min = 2.5;
   c.rest_max = 3.2;
+  c.length = 15;
   c.ci = true;
   t.push_back(c);
   c = base("shadow", "a shadow passing over the desk and the left page during rests", 30, 7,
@@ -105,8 +108,10 @@ std::vector<ClipSpec> make_table() {
   c = base("handrest", "a hand resting on the new page, short", 15, 4, Desk::kWood, 2, 22, 116);
   c.hand_rest = true;
   c.turn_min = 0.6;
-  c.rest_min = 1.5;
-  c.rest_max = 2.5;
+  c.rest_min = 1.2;
+  c.rest_max = 1.8;
+  c.hand_rest_max = 2.6;
+  c.length = 15;
   c.ci = true;
   t.push_back(c);
   c = base("quick", "quick turns (0.4-0.7 s) with 1 s rests", 30, 10, Desk::kWood, 1, 4, 117);
@@ -138,6 +143,7 @@ std::vector<ClipSpec> make_table() {
   c.shake = 0.7;
   c.flicker = 0.04;
   c.rest_max = 2.5;
+  c.length = 16;
   t.push_back(c);
   c = base("combined2", "noise 10, 8 % drift, curled leaves, resting hands", 24, 7, Desk::kWood, 4,
            17, 121);
@@ -230,7 +236,7 @@ ClipPlan plan_clip(const ClipSpec& spec) {
     turn.from_bottom = mix(seed, kk, 54) % 4 == 0;
     turn.release = mix(seed, kk, 55) % 4 != 0;
     turn.top_corner = mix(seed, kk, 56) % 5 == 0;
-    if (spec.hand_rest && k % 2 == 0) turn.rest = draw(seed, 57, kk, 2, 4);
+    if (spec.hand_rest && k % 2 == 0) turn.rest = draw(seed, 57, kk, 2, spec.hand_rest_max);
     if (spec.curl && k % 3 != 2) {
       turn.curl = draw(seed, 58, kk, 10, 16);
       turn.settle = draw(seed, 59, kk, 1, 2);
@@ -242,7 +248,7 @@ ClipPlan plan_clip(const ClipSpec& spec) {
     p.turns.push_back(turn);
     const double still = std::max(tt.land + turn.settle, tt.hand_out) + 0.05;
     double rest = draw(seed, 60, kk, spec.rest_min, spec.rest_max);
-    if (k == spec.turns - 1) rest = std::max(rest, 2.5);
+    if (k == spec.turns - 1) rest = spec.length > 0 ? spec.length - still : std::max(rest, 2.5);
     std::string note;
     if (spec.ae > 0) {
       ExposureStep s;

@@ -36,7 +36,9 @@ struct ClipSpec {
   double flicker = 0;
   double shake = 0;  // pixels at 640x480
   bool bump = false, shadow = false, curl = false, hand_rest = false, screen = false;
+  double hand_rest_max = 4;  // seconds a resting hand stays, from 2
   double drop_rate = 0.02, burst_rate = 0.003;
+  double length = 0;   // seconds; when set, the last page's rest is fitted to it
   int first_page = 0;  // the first page image the book opens at
   bool ci = false;     // in the short set CI scores
   uint32_t seed = 1;

@@ -246,7 +246,7 @@ bool LeafRaster::at(double x, double y, double* u, double* light, bool* back,
                     double* shadow) const {
   *shadow = 1.0;
   const int row = int(std::floor(y + 0.5)) - y0_;
-  if (row < 0 || row >= h_) return false;
+  if (y < y0_ || row >= h_) return false;
   const double fx = std::floor(x);
   const int c = int(fx) - x0_;
   if (c < 0 || c + 1 >= w_) return false;
@@ -262,12 +262,10 @@ bool LeafRaster::at(double x, double y, double* u, double* light, bool* back,
     *light = std::fabs(lt);
     return true;
   }
-  const size_t k = t < 0.5 ? i : i + 1;
-  if (u_[k] < 0) return false;
-  *u = u_[k];
-  *back = light_[k] < 0;
-  *light = std::fabs(light_[k]);
-  return true;
+  // Between a leaf column and one without leaf (or with its other side) the
+  // point counts as off the leaf, so that a leaf lying flat covers exactly
+  // the page it lies on, texel for texel.
+  return false;
 }
 
 namespace {
