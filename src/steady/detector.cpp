@@ -222,6 +222,19 @@ double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::stead
   return sum / double(n);
 }
 
+// The mean of the 3 x 3 cells around each cell (edges clamped).
+void blur(const qm::steady::Grid& g, const Cell* in, Cell* out) {
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        const int yy = std::clamp(y + dy, 0, g.height - 1);
+        for (int dx = -1; dx <= 1; ++dx) sum += in[g.at(std::clamp(x + dx, 0, g.width - 1), yy)];
+      }
+      out[g.at(x, y)] = Cell((sum + 4) / 9);
+    }
+}
+
 // The scene read from the frame on the guard's grid, registered on target to
 // the pixel, into d->probe: from (*ox, *oy), whole cells first (up to a
 // fifteenth of the frame's longer side either way, for a bump of the phone)
@@ -229,34 +242,62 @@ double unlike(const qm::steady::Grid& g, const Cell* a, const Cell* b, qm::stead
 void register_on(SteadyDetectorQM* d, const CameraFrameQM& f, const Cell* target, bool coarse,
                  int* ox, int* oy) {
   const qm::steady::Grid& g = d->pageGrid;
-  if (coarse) {
-    const qm::steady::CellRect all = read_page(d, f, *ox, *oy, d->view);
-    const int reach = std::max(1, std::max(g.width, g.height) / 15);
-    int bx = 0, by = 0;
-    double best = 1e9;
-    for (int sy = -reach; sy <= reach; ++sy)
-      for (int sx = -reach; sx <= reach; ++sx) {
-        const double u = unlike(g, target, d->view, all, sx, sy, 2);
-        if (u < best) best = u, bx = sx, by = sy;
-      }
-    *ox += bx * g.cellW;
-    *oy += by * g.cellH;
-  }
   auto probe = [&](int dx, int dy) {
     copy_cells(d, target, d->probe);
     const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe);
     return unlike(g, target, d->probe, r, 0, 0, 1);
   };
-  for (int pass = 0; pass < 3; ++pass) {
-    const bool alongX = pass != 1;
-    const int half = (alongX ? g.cellW : g.cellH) / 2 + 1;
-    int bestAt = 0;
+  // Pixel by pixel along each axis from (*x, *y); the unlikeness left.
+  auto refine = [&](int* x, int* y) {
     double best = 1e9;
-    for (int k = -half; k <= half; ++k) {
-      const double u = alongX ? probe(*ox + k, *oy) : probe(*ox, *oy + k);
-      if (u < best) best = u, bestAt = k;
+    for (int pass = 0; pass < 3; ++pass) {
+      const bool alongX = pass != 1;
+      const int half = (alongX ? g.cellW : g.cellH) / 2 + 1;
+      int bestAt = 0;
+      best = 1e9;
+      for (int k = -half; k <= half; ++k) {
+        const double u = alongX ? probe(*x + k, *y) : probe(*x, *y + k);
+        if (u < best) best = u, bestAt = k;
+      }
+      (alongX ? *x : *y) += bestAt;
     }
-    (alongX ? *ox : *oy) += bestAt;
+    return best;
+  };
+  if (coarse) {
+    // Whole cells first, on both images blurred over 3 x 3 cells: print
+    // finer than a cell no longer matches a part of a cell off, the layout
+    // of its lines and words does. Print is periodic too (lines, letters),
+    // so the best few shifts are each refined to the pixel and the best of
+    // them kept.
+    constexpr int kCandidates = 3;
+    const qm::steady::CellRect all = read_page(d, f, *ox, *oy, d->probe);
+    qm::steady::replicate_border(g, d->probe);
+    blur(g, d->probe, d->view);
+    blur(g, target, d->level);
+    const int reach = std::max(1, std::max(g.width, g.height) / 15);
+    int cx[kCandidates], cy[kCandidates];
+    double cu[kCandidates];
+    for (int k = 0; k < kCandidates; ++k) cx[k] = cy[k] = 0, cu[k] = 1e18;
+    for (int sy = -reach; sy <= reach; ++sy)
+      for (int sx = -reach; sx <= reach; ++sx) {
+        const double u = unlike(g, d->level, d->view, all, sx, sy, 2);
+        int at = kCandidates;
+        while (at > 0 && u < cu[at - 1]) --at;
+        if (at == kCandidates) continue;
+        for (int k = kCandidates - 1; k > at; --k) cx[k] = cx[k - 1], cy[k] = cy[k - 1], cu[k] = cu[k - 1];
+        cx[at] = sx, cy[at] = sy, cu[at] = u;
+      }
+    int bx = *ox, by = *oy;
+    double best = 1e18;
+    for (int k = 0; k < kCandidates && cu[k] < 1e17; ++k) {
+      int x = *ox + cx[k] * g.cellW, y = *oy + cy[k] * g.cellH;
+      const double u = refine(&x, &y);
+      if (u < best) best = u, bx = x, by = y;
+    }
+    *ox = bx;
+    *oy = by;
+  } else {
+    refine(ox, oy);
   }
   copy_cells(d, target, d->probe);
   read_page(d, f, *ox, *oy, d->probe);
