@@ -3,7 +3,7 @@
 //   steady_rest/...         the same page again and again, 33 ms apart, at
 //                           rest after its send: nothing is sent
 //   steady_moving/...       a page and the next under the turning leaf in
-//                           turn: every frame moves
+//                           turn: every timed frame moves
 //   steady_decide_send/...  the frame on which a settled new page is decided
 //                           and sent (guard, hand, and the halving written)
 //   steady_decide_held/...  the frame on which a settled scene is decided to
@@ -261,16 +261,34 @@ void steady_rest(benchmark::State& state, Layout l, Size s) {
   if (st.result().state != QM_STEADY_REST) state.SkipWithError("left the rest");
 }
 
+// Each timed frame moves: a page and the next under the turning leaf in
+// turn. The detector leaves out cells that change on and on (a screen in
+// view), so every kMovingRun moving frames it sees twice as many still ones,
+// untimed: the scene keeps counting as moving when it moves.
+constexpr int kMovingRun = 16;
+
 void steady_moving(benchmark::State& state, Layout l, Size s) {
   Scenes sc(l, s);
   Steady st(sc.a.frame);
   const CameraFrameQM* frames[2] = {&sc.a.frame, &sc.t.frame};
-  st.frame(sc.a.frame);
-  int64_t sent = 0, i = 0;
-  const int64_t heap0 = heap_calls();
-  for (auto _ : state) sent += st.frame(*frames[++i & 1]) > 0;
-  report(state, heap_calls() - heap0, sent);
-  if (st.result().state != QM_STEADY_MOVING) state.SkipWithError("not moving");
+  int64_t sent = 0, heap = 0, i = 0;
+  for (auto _ : state) {
+    if (i % kMovingRun == 0)
+      for (int k = 0; k < 2 * kMovingRun; ++k) st.frame(sc.a.frame);
+    const CameraFrameQM& f = *frames[++i & 1];
+    const int64_t heap0 = heap_calls();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int r = st.frame(f);
+    const auto t1 = std::chrono::steady_clock::now();
+    heap += heap_calls() - heap0;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    sent += r > 0;
+    if (st.result().state != QM_STEADY_MOVING) {
+      state.SkipWithError("a timed frame did not move");
+      break;
+    }
+  }
+  report(state, heap, sent);
 }
 
 // One decision an iteration: the scene is shown (a move), held still until
@@ -411,7 +429,7 @@ void add(const char* what, Bench b, const Layout& l, const Size& s, bool manual 
 void add_all(const Layout& l, const Size& s) {
   add("steady_rest", steady_rest, l, s);
   add("steady_exact_rest", steady_exact_rest, l, s);
-  add("steady_moving", steady_moving, l, s);
+  add("steady_moving", steady_moving, l, s, true);
   add("steady_exact_moving", steady_exact_moving, l, s);
   add("steady_decide_held", steady_decide_held, l, s, true);
   add("steady_decide_send", steady_decide_send, l, s, true);
