@@ -322,13 +322,14 @@ TEST(PgmTest, ReadsBinaryGreyAndRefusesTheRest) {
   }
 }
 
-TEST(ClipMathTest, OwnSineAndExponentialMatchTheLibrary) {
+TEST(ClipMathTest, OwnSineExponentialAndLogarithmMatchTheLibrary) {
   for (double x = -40; x <= 40; x += 0.37) {
     EXPECT_NEAR(qm_clips::dsin(x), std::sin(x), 1e-12) << x;
     EXPECT_NEAR(qm_clips::dcos(x), std::cos(x), 1e-12) << x;
   }
   for (double x = -30; x <= 30; x += 0.71)
     EXPECT_NEAR(qm_clips::dexp(x) / std::exp(x), 1.0, 1e-12) << x;
+  for (double v = 1e-3; v < 1e4; v *= 1.7) EXPECT_NEAR(qm_clips::dlog(v), std::log(v), 1e-12) << v;
 }
 
 }  // namespace

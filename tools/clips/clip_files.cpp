@@ -18,7 +18,8 @@ std::string truth_text(const ClipSpec& spec, const ClipResult& clip) {
   std::snprintf(head, sizeof head,
                 "# %s: %s\n# %dx%d at %d fps, %zu frames over %.1f s (timestamps in %s.times)\n"
                 "# A page: from the first frame with the leaf flat and no hand in view to the\n"
-                "# frame before the next turn's hand comes into view. Frames from 0.\n",
+                "# frame before the next turn's hand comes into view. Frames from 0; images:\n"
+                "# the page files in name order, from 0.\n",
                 spec.name().c_str(), spec.what.c_str(), spec.width, spec.height, spec.fps,
                 clip.frames.size(), seconds, spec.name().c_str());
   std::string s = head;

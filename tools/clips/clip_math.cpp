@@ -79,6 +79,17 @@ double dexp(double x) {
   return p;
 }
 
+double dlog(double v) {
+  double y = 0;
+  for (double m = v; m > 2; m *= 0.5) y += 0.69314718055994530942;
+  for (double m = v; m < 0.5; m *= 2) y -= 0.69314718055994530942;
+  for (int i = 0; i < 8; ++i) {
+    const double e = dexp(y);
+    y += 2 * (v - e) / (v + e);
+  }
+  return y;
+}
+
 double value_noise(double x, double y, uint32_t seed) {
   const double fx = x < 0 ? double(int64_t(x) - (double(int64_t(x)) != x)) : double(int64_t(x));
   const double fy = y < 0 ? double(int64_t(y) - (double(int64_t(y)) != y)) : double(int64_t(y));

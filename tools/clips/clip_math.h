@@ -25,6 +25,9 @@ double gauss(uint32_t h1, uint32_t h2);
 double dsin(double x);
 double dcos(double x);
 double dexp(double x);
+// The natural logarithm of v > 0: Halley's iteration on dexp from a start
+// within a factor of two.
+double dlog(double v);
 
 inline double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline double lerp(double a, double b, double t) { return a + (b - a) * t; }

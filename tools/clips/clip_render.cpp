@@ -18,10 +18,7 @@ class Renderer {
         scene_(plan.layout, plan.look, spec.seed),
         camera_(plan.camera, plan.layout, spec.seed) {
     const size_t n = size_t(plan.layout.width) * size_t(plan.layout.height);
-    r_.resize(n);
-    g_.resize(n);
-    b_.resize(n);
-    tmp_.resize(n);
+    for (std::vector<float>* v : {&r_, &g_, &b_, &lr_, &lg_, &lb_, &tmp_}) v->resize(n);
     yuv_.resize(n + n / 2);
   }
 
@@ -41,10 +38,14 @@ class Renderer {
 
  private:
   Rgb point(double x, double y, double t, int sample);
-  // The scene through the lens into r_, g_, b_.
-  void lens_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
-                    const std::vector<View>& views_out, int sx0, int sy0, int sx1, int sy1);
-  // r_, g_, b_ through the exposure into the frame's bytes.
+  // The scene over rows y0 to y1 and columns x0 to x1 (inclusive) into
+  // r_, g_, b_; the moving parts' samples inside the box sx0..sy1.
+  void scene_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
+                     const std::vector<View>& views_out, int sx0, int sy0, int sx1, int sy1, int x0,
+                     int y0, int x1, int y1);
+  // The lens's blur of r_, g_, b_ into lr_, lg_, lb_ over the same box.
+  void lens_blur(int x0, int y0, int x1, int y1);
+  // lr_, lg_, lb_ through the exposure into the frame's bytes.
   void colour(double t, int64_t sensor, std::vector<uint8_t>* out);
   void set_pages(int left, int right);
 
@@ -59,12 +60,13 @@ class Renderer {
   int leaf_turn_ = -1;
   std::vector<LeafRaster> leaves_;
   std::vector<HandShape> hands_;
-  std::vector<float> r_, g_, b_, tmp_, yuv_;
-  // The last still frame's lens picture, its pages and its view.
+  std::vector<float> r_, g_, b_;     // the scene
+  std::vector<float> lr_, lg_, lb_;  // through the lens
+  std::vector<float> tmp_, yuv_;
+  // The planes hold a still frame's pictures: its pages and its view.
   bool kept_ = false;
   int kept_left_ = -1, kept_right_ = -1;
   View kept_view_;
-  std::vector<float> kept_r_, kept_g_, kept_b_;
 };
 
 void Renderer::set_pages(int left, int right) {
@@ -196,38 +198,49 @@ void Renderer::frame(const FrameTime& f, std::vector<uint8_t>* out) {
     }
   }
   // A still frame seen from where the last still frame was seen looks the
-  // same before the exposure: the lens's picture is kept and reused.
-  bool still = !moving && k_cam == 1 && !l.screen;
+  // same before the exposure: its pictures are kept and reused, all but the
+  // tablet's video, which is drawn again.
+  bool still = !moving && k_cam == 1;
   for (const PassingShadow& s : plan_.shadows) still = still && (t + e <= s.start || t >= s.end);
   const View& v0 = views_out[0];
   const bool reuse = still && kept_ && kept_left_ == left_ && kept_right_ == right_ &&
                      v0.a == kept_view_.a && v0.b == kept_view_.b && v0.c == kept_view_.c &&
                      v0.d == kept_view_.d && v0.e == kept_view_.e && v0.f == kept_view_.f;
-  if (reuse) {
-    r_ = kept_r_;
-    g_ = kept_g_;
-    b_ = kept_b_;
-  } else {
-    lens_picture(t, k_in, k_cam, views_in, views_out, sx0, sy0, sx1, sy1);
+  if (!reuse) {
+    scene_picture(t, k_in, k_cam, views_in, views_out, sx0, sy0, sx1, sy1, 0, 0, w - 1, h - 1);
+    lens_blur(0, 0, w - 1, h - 1);
     kept_ = still;
-    if (still) {
-      kept_r_ = r_;
-      kept_g_ = g_;
-      kept_b_ = b_;
-      kept_left_ = left_;
-      kept_right_ = right_;
-      kept_view_ = v0;
+    kept_left_ = left_;
+    kept_right_ = right_;
+    kept_view_ = v0;
+  } else if (l.screen) {
+    // The tablet's bounds on the screen, and a pixel more for the blur.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int c = 0; c < 4; ++c) {
+      const double wx = ((c & 1) ? l.screen_x1 : l.screen_x0) - v0.e;
+      const double wy = ((c & 2) ? l.screen_y1 : l.screen_y0) - v0.f;
+      const double sx = v0.a * wx + v0.c * wy, sy = v0.b * wx + v0.d * wy;
+      x0 = std::min(x0, int(std::floor(sx)) - 3);
+      x1 = std::max(x1, int(std::ceil(sx)) + 3);
+      y0 = std::min(y0, int(std::floor(sy)) - 3);
+      y1 = std::max(y1, int(std::ceil(sy)) + 3);
     }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w - 1);
+    y1 = std::min(y1, h - 1);
+    scene_picture(t, 1, 1, views_in, views_out, w, h, -1, -1, x0, y0, x1, y1);
+    lens_blur(x0, y0, x1, y1);
   }
   colour(t, f.sensor, out);
 }
 
-void Renderer::lens_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
-                            const std::vector<View>& views_out, int sx0, int sy0, int sx1,
-                            int sy1) {
-  const int w = plan_.layout.width, h = plan_.layout.height;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
+void Renderer::scene_picture(double t, int k_in, int k_cam, const std::vector<View>& views_in,
+                             const std::vector<View>& views_out, int sx0, int sy0, int sx1, int sy1,
+                             int x0, int y0, int x1, int y1) {
+  const int w = plan_.layout.width;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
       const bool in = x >= sx0 && x <= sx1 && y >= sy0 && y <= sy1;
       const double px = x + 0.5, py = y + 0.5;
       auto at = [&](const View& v, int j) {
@@ -239,8 +252,6 @@ void Renderer::lens_picture(double t, int k_in, int k_cam, const std::vector<Vie
         for (const View& v : views_out) acc = acc + at(v, -1);
         n = k_cam;
       } else {
-        // Where no hand comes near and the first, middle and last samples
-        // agree, nothing moves across the pixel: those three stand for all.
         bool near = false, leaf = false;
         for (int j = 0; j < k_in && !near; ++j) {
           const View& v = views_in[size_t(j)];
@@ -269,27 +280,36 @@ void Renderer::lens_picture(double t, int k_in, int k_cam, const std::vector<Vie
         }
       }
       const size_t i = size_t(y) * size_t(w) + size_t(x);
-      r_[i] = float(acc.r / n);
-      g_[i] = float(acc.g / n);
-      b_[i] = float(acc.b / n);
+      const double inv = 1.0 / n;
+      r_[i] = float(acc.r * inv);
+      g_[i] = float(acc.g * inv);
+      b_[i] = float(acc.b * inv);
     }
   }
-  // The lens: [1 2 1] / 4 each way.
-  for (std::vector<float>* plane : {&r_, &g_, &b_}) {
-    std::vector<float>& p = *plane;
-    for (int y = 0; y < h; ++y) {
+}
+
+void Renderer::lens_blur(int x0, int y0, int x1, int y1) {
+  // [1 2 1] / 4 each way, the frame's edge pixels repeated.
+  const int w = plan_.layout.width, h = plan_.layout.height;
+  const int ty0 = std::max(0, y0 - 1), ty1 = std::min(h - 1, y1 + 1);
+  const std::vector<float>* in[] = {&r_, &g_, &b_};
+  std::vector<float>* out[] = {&lr_, &lg_, &lb_};
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<float>& p = *in[c];
+    for (int y = ty0; y <= ty1; ++y) {
       const float* row = &p[size_t(y) * size_t(w)];
       float* o = &tmp_[size_t(y) * size_t(w)];
-      for (int x = 0; x < w; ++x)
+      for (int x = x0; x <= x1; ++x)
         o[x] =
             0.25f * row[std::max(0, x - 1)] + 0.5f * row[x] + 0.25f * row[std::min(w - 1, x + 1)];
     }
-    for (int y = 0; y < h; ++y) {
+    std::vector<float>& q = *out[c];
+    for (int y = y0; y <= y1; ++y) {
       const float* up = &tmp_[size_t(std::max(0, y - 1)) * size_t(w)];
       const float* mid = &tmp_[size_t(y) * size_t(w)];
       const float* down = &tmp_[size_t(std::min(h - 1, y + 1)) * size_t(w)];
-      float* o = &p[size_t(y) * size_t(w)];
-      for (int x = 0; x < w; ++x) o[x] = 0.25f * up[x] + 0.5f * mid[x] + 0.25f * down[x];
+      float* o = &q[size_t(y) * size_t(w)];
+      for (int x = x0; x <= x1; ++x) o[x] = 0.25f * up[x] + 0.5f * mid[x] + 0.25f * down[x];
     }
   }
 }
@@ -310,7 +330,7 @@ void Renderer::colour(double t, int64_t sensor, std::vector<uint8_t>* out) {
     for (int x = 0; x < w; ++x) {
       const size_t i = size_t(y) * size_t(w) + size_t(x);
       const double k = row * camera_.vignette(x, y);
-      const double r = r_[i] * wr * k, g = g_[i] * wg * k, b = b_[i] * wb * k;
+      const double r = lr_[i] * wr * k, g = lg_[i] * wg * k, b = lb_[i] * wb * k;
       yp[i] = float(0.299 * r + 0.587 * g + 0.114 * b);
       if (x / 2 < cw && y / 2 < ch) {
         const size_t c = size_t(y / 2) * size_t(cw) + size_t(x / 2);

@@ -12,16 +12,6 @@ namespace {
 constexpr double kLightX = -0.42, kLightZ = 0.91;
 constexpr double kShadowX = 0.46;  // shadow shift to the right per pixel of height
 
-// ln without the maths library: bisection on dexp is plenty here.
-double dlog(double v) {
-  double lo = -50, hi = 50;
-  for (int i = 0; i < 80; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (dexp(mid) < v ? lo : hi) = mid;
-  }
-  return 0.5 * (lo + hi);
-}
-
 // The edge angle of one row: the lifted corner's rows lead the rest.
 double row_edge(const LeafShape& leaf, const Layout& l, double y) {
   double v = (y - l.top) / l.page_h;
