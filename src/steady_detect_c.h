@@ -110,9 +110,9 @@ typedef struct _SteadySettingsQM {
   int noiseFactor;  /* adaptive threshold over the noise, tenths [45]; 10..200 */
   int shake;        /* shift forgiven, hundredths of a cell [30]; 0 (off)..100 */
   int despeckle;    /* 1: a changed cell needs a changed neighbour [1] */
-  int stillShare;   /* at most this changed: still, per mille [8]; 0..1000 */
-  int moveShare;    /* more than this from the rest scene: moved [15]; stillShare..1000 */
-  int settleMs;     /* still this long: settled [250]; 0..60000 */
+  int stillShare;   /* at most this changed: still, per mille [12]; 0..1000 */
+  int moveShare;    /* more than this from the rest scene: moved [25]; stillShare..1000 */
+  int settleMs;     /* still this long: settled [350]; 0..60000 */
   int sendWaitMs;   /* least time between two sends [500]; 0..3600000 */
   int guard;        /* 1: the same page is not sent twice [1] */
   int guardLevel;   /* print differing more than this: a new page, tenths of a level [15]; 1..2550 */

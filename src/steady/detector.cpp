@@ -60,10 +60,13 @@ namespace {
 constexpr double kPriorNoise = 1.5 * kCellOne;
 // A creep: a change of less than 4 stillShares after stillness; each adds
 // half a settleMs to the next, up to 3. A change of 5 % of the cells is large.
+// Under tremor (a texture share above a sixteenth of a cell's contrast) small
+// changes are the tremor's and no creep: counted, they would stretch the
+// settling past the tremor's quiet spells and it would never settle.
 constexpr double kCreepShare = 4;
 constexpr int kMaxCreeps = 3;
 constexpr double kFreshShare = 0.05;
-constexpr double kCreepTexture = 64;
+constexpr double kCreepTexture = 16;
 // Busy blocks of cells: changed in more than 40 % of the frames, over about
 // 5 s.
 constexpr int kBlock = 4;

@@ -55,9 +55,9 @@ QM_API void steadySettingsDefaults(SteadySettingsQM* s) {
   s->noiseFactor = 45;
   s->shake = 30;
   s->despeckle = 1;
-  s->stillShare = 8;
-  s->moveShare = 15;
-  s->settleMs = 250;
+  s->stillShare = 12;
+  s->moveShare = 25;
+  s->settleMs = 350;
   s->sendWaitMs = 500;
   s->guard = 1;
   s->guardLevel = 15;

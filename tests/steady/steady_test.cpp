@@ -183,8 +183,8 @@ TEST(SteadyDetector, SendsAPageOnceItRestsAndNotAgainWhileNothingChanges) {
   // Sent once the scene had been still for settleMs, within a frame or two.
   ASSERT_EQ(cam.sends.size(), 1u);
   const int64_t restFrom = cam.t - 3000;
-  EXPECT_GE(cam.sends[0] - restFrom, 250);
-  EXPECT_LE(cam.sends[0] - restFrom, 250 + 2 * 34);
+  EXPECT_GE(cam.sends[0] - restFrom, defaults().settleMs);
+  EXPECT_LE(cam.sends[0] - restFrom, defaults().settleMs + 2 * 34);
 }
 
 TEST(SteadyDetector, SendsTheFrameAsTheCameraFrameCallsWriteIt) {
@@ -324,8 +324,8 @@ TEST(SteadyDetector, SettlesAfterTheSameTimeAt15And30Fps) {
     ASSERT_EQ(cam.show(page(1), 1500), 1);
     delay[k] = cam.sends[0] - restFrom;
   }
-  EXPECT_GE(delay[0], 250);
-  EXPECT_GE(delay[1], 250);
+  EXPECT_GE(delay[0], defaults().settleMs);
+  EXPECT_GE(delay[1], defaults().settleMs);
   EXPECT_LE(std::abs(delay[0] - delay[1]), 1000 / 15);
 }
 
