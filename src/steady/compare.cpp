@@ -81,11 +81,16 @@ bool build_curve(const Bands& b, ToneCurve* t) {
   return true;
 }
 
-// Every second cell, in a checkerboard: enough for the fit, at half the cost.
+// The cells that the light fit and the slowly tracked estimates (noise,
+// tremor) are read from: one in four, spread evenly (a row's start moves by
+// two cells a row). Enough for their bands and percentiles, at a quarter of
+// the cost. Returns how many.
 template <typename F>
-void for_fit_cells(const Grid& g, F f) {
+int for_fit_cells(const Grid& g, F f) {
+  int n = 0;
   for (int y = 0; y < g.height; ++y)
-    for (int x = y & 1; x < g.width; x += 2) f(g.at(x, y), y);
+    for (int x = (2 * y) & 3; x < g.width; x += 4, ++n) f(g.at(x, y), y);
+  return n;
 }
 
 // Gains a cell row, cur over pred, over the cells within a fifth of their
@@ -102,7 +107,7 @@ void fit_row_gains(const Grid& g, const Cell* cur, const Cell* ref, const ToneCu
     rowN[y] += 1;
   });
   double gain[130];
-  const int64_t minCells = std::max(2, g.width / 8);
+  const int64_t minCells = std::max(2, g.width / 16);
   for (int y = 0; y < g.height; ++y)
     gain[y] = rowN[y] >= minCells && rowPred[y] > 0 ? double(rowCur[y]) / double(rowPred[y]) : 1.0;
   for (int y = 0; y < g.height; ++y) {
@@ -125,7 +130,7 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance,
                  int32_t* rowGain) {
   Bands bands;
   bands.clear();
-  for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
+  const int sampled = for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
   if (!build_curve(bands, curve)) {
     identity(g, curve, rowGain);
     return 1.0;
@@ -134,8 +139,10 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance,
 
   Bands inliers;
   inliers.clear();
+  int32_t unband[130];  // 2^20 over each row's gain
+  for (int y = 0; y < g.height; ++y) unband[y] = (1 << 20) / rowGain[y];
   for_fit_cells(g, [&](int i, int y) {
-    const int unbanded = int((int32_t(cur[i]) * 1024 + rowGain[y] / 2) / rowGain[y]);
+    const int unbanded = (int32_t(cur[i]) * unband[y] + 512) >> 10;
     if (std::abs(unbanded - curve->at(ref[i])) > tolerance) return;
     inliers.add(ref[i], std::min(unbanded, kMaxCell));
   });
@@ -146,7 +153,7 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance,
     sumCur += inliers.cur[b];
   }
   // Too little is explained by a light change: take none.
-  if (n * 4 < int64_t(g.cells()) / 2 || !build_curve(inliers, curve)) {
+  if (n * 4 < sampled || !build_curve(inliers, curve)) {
     identity(g, curve, rowGain);
     return 1.0;
   }
@@ -156,14 +163,15 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int tolerance,
 void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32_t* rowGain,
              Cell* pred) {
   for (int y = 0; y < g.height; ++y) {
-    const Cell* r = ref + g.at(0, y);
-    Cell* p = pred + g.at(0, y);
+    const Cell* __restrict r = ref + g.at(0, y);
+    Cell* __restrict p = pred + g.at(0, y);
     if (!curve) {
       std::memcpy(p, r, sizeof(Cell) * size_t(g.width));
       continue;
     }
     const int32_t gain = rowGain[y];
-    for (int x = 0; x < g.width; ++x)
+    const int w = g.width;
+    for (int x = 0; x < w; ++x)
       p[x] = Cell(std::min((int32_t(curve->at(r[x])) * gain + 512) >> 10, int32_t(kMaxCell)));
   }
   replicate_border(g, pred);
@@ -176,39 +184,52 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
 // changes too.
 int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const CompareOptions& o,
                  const uint8_t* ignore, uint8_t* mask, int* large) {
-  const int st = g.stride();
+  const int st = g.stride(), texture = o.texture, shake = o.shake, threshold = o.threshold;
+  const int w = g.width;
   int changed = 0, big = 0;
   for (int y = 0; y < g.height; ++y) {
     const int i0 = g.at(0, y);
-    const Cell* c = cur + i0;
-    const Cell* p = pred + i0;
-    const uint8_t* skip = ignore + i0;
-    uint8_t* m = mask + i0;
-    for (int x = 0; x < g.width; ++x) {
+    const Cell* __restrict c = cur + i0;
+    const Cell* __restrict p = pred + i0;
+    const uint8_t* __restrict skip = ignore + i0;
+    uint8_t* __restrict m = mask + i0;
+    for (int x = 0; x < w; ++x) {
       const int v = p[x];
-      const int lo =
-          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
-      const int hi =
-          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
-      const int textured = ((hi - lo) * o.texture) >> 8;
-      const int above = v + (((hi - v) * o.shake) >> 8) + textured;
-      const int below = v - (((v - lo) * o.shake) >> 8) - textured;
+      const int lo = std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])),
+                              p[x]);
+      const int hi = std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])),
+                              p[x]);
+      const int textured = ((hi - lo) * texture) >> 8;
+      const int above = v + (((hi - v) * shake) >> 8) + textured;
+      const int below = v - (((v - lo) * shake) >> 8) - textured;
       const int excess = std::max(c[x] - above, below - c[x]);
-      const int on = excess > o.threshold;
+      const int on = excess > threshold;
+      const int counted = skip[x] ? 0 : 1;
       m[x] = uint8_t(on);
-      changed += on & ~skip[x];
-      big += (excess > 4 * o.threshold + (hi - lo)) & ~skip[x];
+      changed += on & counted;
+      big += (excess > 4 * threshold + (hi - lo)) & counted;
     }
   }
   *large = big;
   return changed;
 }
 
+// 32 over a contrast of c sixteenths (c >> 4 levels), for ratios without a
+// division a cell.
+struct Reciprocals {
+  float of[256];
+  Reciprocals() {
+    of[0] = 0;
+    for (int i = 1; i < 256; ++i) of[i] = 32.0f / float(i * kCellOne);
+  }
+};
+
 // The texture share that forgives nearly all the change of the contrasted
 // cells: their 85th percentile of (|difference| - threshold) / contrast,
 // twice over (a few cells changing for real, a curling leaf, stay above it).
 // 0 when too few cells have contrast.
 double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold) {
+  static const Reciprocals kReciprocal;
   constexpr int kBins = 64;  // ratios in 1/32, up to 2
   int histogram[kBins] = {};
   int n = 0;
@@ -221,7 +242,8 @@ double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold
         std::max({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
     if (hi - lo < 4 * kCellOne) return;
     const int excess = std::max(std::abs(cur[i] - p[i]) - threshold, 0);
-    ++histogram[std::min(excess * 32 / (hi - lo), kBins - 1)];
+    const int bin = int(float(excess) * kReciprocal.of[(hi - lo) >> 4]);
+    ++histogram[std::min(bin, kBins - 1)];
     ++n;
   });
   if (n < 16) return 0;
@@ -231,8 +253,7 @@ double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold
 }
 
 // The spread of the differences, from their median: robust while fewer than
-// half the cells change. Over the checkerboard of fit cells, in quarters of
-// a level up to 64 levels.
+// half the cells change. In quarters of a level up to 64 levels.
 double difference_spread(const Grid& g, const Cell* cur, const Cell* pred) {
   constexpr int kBins = 256;
   int histogram[kBins] = {};
@@ -249,15 +270,15 @@ double difference_spread(const Grid& g, const Cell* cur, const Cell* pred) {
 
 // Changed cells with at least one changed neighbour of eight.
 int despeckled(const Grid& g, const uint8_t* mask, const uint8_t* ignore) {
-  const int st = g.stride();
+  const int st = g.stride(), w = g.width;
   int kept = 0;
   for (int y = 0; y < g.height; ++y) {
-    const uint8_t* m = mask + g.at(0, y);
-    const uint8_t* skip = ignore + g.at(0, y);
-    for (int x = 0; x < g.width; ++x) {
+    const uint8_t* __restrict m = mask + g.at(0, y);
+    const uint8_t* __restrict skip = ignore + g.at(0, y);
+    for (int x = 0; x < w; ++x) {
       const int around = m[x - st - 1] | m[x - st] | m[x - st + 1] | m[x - 1] | m[x + 1] |
                          m[x + st - 1] | m[x + st] | m[x + st + 1];
-      kept += m[x] & around & ~skip[x];
+      kept += m[x] & around & (skip[x] ? 0 : 1);
     }
   }
   return kept;

@@ -50,6 +50,7 @@ struct _SteadyDetectorQM {
   double noise;    // spread of a resting frame's differences, sixteenths
   double texture;  // change forgiven a unit of contrast under tremor, 1/256
   int creeps;      // small changes that ended a stillness, since the last large one
+  bool anyBusy;    // some cells are busy
   int threshold;   // in force, sixteenths
 
   SteadyResultQM result;
@@ -103,6 +104,7 @@ void start_over(SteadyDetectorQM* d) {
   d->noise = kPriorNoise;
   d->texture = 0;
   d->creeps = 0;
+  d->anyBusy = false;
   if (d->activity) {
     const size_t n = size_t(qm::steady::max_padded_cells(page_settings(d->s)));
     std::memset(d->activity, 0, n);
@@ -134,25 +136,33 @@ void track_activity(SteadyDetectorQM* d, int64_t dt) {
   const qm::steady::Grid& g = d->grid;
   const int bw = (g.width + kBlock - 1) / kBlock, bh = (g.height + kBlock - 1) / kBlock;
   const int k = int(std::clamp<int64_t>(std::min(dt, kBusyMs) * 256 / kBusyMs, 1, 256));
+  bool anyBusy = false;
   for (int by = 0; by < bh; ++by) {
     for (int bx = 0; bx < bw; ++bx) {
       int changed = 0;
-      for (int y = by * kBlock; y < std::min(g.height, (by + 1) * kBlock); ++y)
-        for (int x = bx * kBlock; x < std::min(g.width, (bx + 1) * kBlock); ++x)
-          changed |= d->mask[g.at(x, y)];
+      for (int y = by * kBlock; y < std::min(g.height, (by + 1) * kBlock); ++y) {
+        const uint8_t* m = d->mask + g.at(bx * kBlock, y);
+        for (int x = 0; x < std::min(kBlock, g.width - bx * kBlock); ++x) changed |= m[x];
+      }
       uint8_t& a = d->activity[by * bw + bx];
       const int target = changed ? 255 : 0;
       a = uint8_t(a + (((target - a) * k + (target > a ? 255 : 0)) >> 8));
+      anyBusy |= a > kBusyActivity;
     }
   }
-  for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const int bx = x / kBlock, by = y / kBlock;
+  // The cells of busy blocks and of the blocks around them; none, mostly.
+  if (!anyBusy && !d->anyBusy) return;
+  d->anyBusy = anyBusy;
+  for (int by = 0; by < bh; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
       bool busy = false;
       for (int ny = std::max(by - 1, 0); ny <= std::min(by + 1, bh - 1); ++ny)
         for (int nx = std::max(bx - 1, 0); nx <= std::min(bx + 1, bw - 1); ++nx)
           busy |= d->activity[ny * bw + nx] > kBusyActivity;
-      d->busy[g.at(x, y)] = busy ? 0xFF : 0;
+      for (int y = by * kBlock; y < std::min(g.height, (by + 1) * kBlock); ++y) {
+        uint8_t* b = d->busy + g.at(bx * kBlock, y);
+        for (int x = 0; x < std::min(kBlock, g.width - bx * kBlock); ++x) b[x] = busy ? 0xFF : 0;
+      }
     }
   }
 }
@@ -448,6 +458,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
       d->creeps = std::min(d->creeps + 1, kMaxCreeps);
     else if (c.share > kFreshShare)
       d->creeps = 0;
+  d->anyBusy = false;
     d->haveSettle = false;
     copy_cells(d, d->cur, d->anchor);
     d->stillSince = now;

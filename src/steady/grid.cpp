@@ -83,10 +83,14 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
                    int dy, int rows, Cell* out) {
   uint32_t sums[3][128 + 2];
   const uint32_t n = uint32_t(g.span) * uint32_t(rows);
+  // The mean in sixteenths by a multiplication with 2^32 / n, rounded up: the
+  // division, within a sixteenth, at a tenth of its cost.
+  const uint64_t inverse = (uint64_t(1) << 32) / n + 1;
+  auto mean = [&](uint64_t sum) { return Cell(((sum * kCellOne + n / 2) * inverse) >> 32); };
   const int count = last - first;
   if (!src.bgr && !src.rgb) {
     sum_cell_row(src, g, cy, first, last, dx, dy, rows, 0, sums[0]);
-    for (int i = 0; i < count; ++i) out[first + i] = Cell((sums[0][i] * kCellOne + n / 2) / n);
+    for (int i = 0; i < count; ++i) out[first + i] = mean(sums[0][i]);
     return;
   }
   for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, first, last, dx, dy, rows, c, sums[c]);
@@ -95,8 +99,8 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
   for (int i = 0; i < count; ++i) {
     const uint64_t grey = (uint64_t(r[i]) * kLumaWeightR + uint64_t(sums[1][i]) * kLumaWeightG +
                            uint64_t(b[i]) * kLumaWeightB) >>
-                          12;  // times 16, over 65536
-    out[first + i] = Cell((grey + n / 2) / n);
+                          16;
+    out[first + i] = mean(grey);
   }
 }
 
