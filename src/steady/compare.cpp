@@ -195,10 +195,10 @@ int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const Compare
     uint8_t* __restrict m = mask + i0;
     for (int x = 0; x < w; ++x) {
       const int v = p[x];
-      const int lo = std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])),
-                              p[x]);
-      const int hi = std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])),
-                              p[x]);
+      const int lo =
+          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
+      const int hi =
+          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
       const int textured = ((hi - lo) * texture) >> 8;
       const int above = v + (((hi - v) * shake) >> 8) + textured;
       const int below = v - (((v - lo) * shake) >> 8) - textured;

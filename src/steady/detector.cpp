@@ -189,25 +189,35 @@ void learn_background(SteadyDetectorQM* d, const CameraFrameQM& f) {
 // The page as the guard keeps it: the finer grid's cells over all their rows
 // (as many as 32), from the grid moved by (dx, dy) pixels.
 qm::steady::CellRect read_page(SteadyDetectorQM* d, const CameraFrameQM& f, int dx, int dy,
-                               Cell* out) {
+                               Cell* out, int rows = 32) {
   return qm::steady::read_cells_at(qm::steady::luma_source(f), d->pageGrid, f.width, f.height, dx,
-                                   dy, 32, out);
+                                   dy, rows, out);
 }
+
+// Rows a cell the registration's trial reads read: enough to match the print,
+// a fraction of the frame.
+constexpr int kProbeRows = 2;
 
 // Each cell times the image's mean over the mean of the 5 x 5 cells around
 // it: the print kept, a smooth field of light taken off.
-void even_out(const qm::steady::Grid& g, const Cell* in, Cell* out) {
+void even_out(const qm::steady::Grid& g, const Cell* in, int32_t* across, Cell* out) {
   int64_t total = 0;
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) total += in[g.at(x, y)];
   const int64_t mean = total / g.cells();
+  // Sums over 5 cells across (into across), then 5 of those down, edges
+  // repeated.
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      int32_t sum = 0;
+      for (int dx = -2; dx <= 2; ++dx) sum += in[g.at(std::clamp(x + dx, 0, g.width - 1), y)];
+      across[y * g.width + x] = sum;
+    }
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
       int64_t sum = 0;
-      for (int dy = -2; dy <= 2; ++dy) {
-        const int yy = std::clamp(y + dy, 0, g.height - 1);
-        for (int dx = -2; dx <= 2; ++dx) sum += in[g.at(std::clamp(x + dx, 0, g.width - 1), yy)];
-      }
+      for (int dy = -2; dy <= 2; ++dy)
+        sum += across[std::clamp(y + dy, 0, g.height - 1) * g.width + x];
       const int64_t v = in[g.at(x, y)] * mean * 25 / (sum + 25 * kCellOne);
       out[g.at(x, y)] = Cell(std::min<int64_t>(v, 255 * kCellOne));
     }
@@ -257,22 +267,28 @@ void register_on(SteadyDetectorQM* d, const CameraFrameQM& f, const Cell* target
   const qm::steady::Grid& g = d->pageGrid;
   auto probe = [&](int dx, int dy) {
     copy_cells(d, target, d->probe);
-    const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe);
+    const qm::steady::CellRect r = read_page(d, f, dx, dy, d->probe, kProbeRows);
     return unlike(g, target, d->probe, r, 0, 0, 1);
   };
-  // Pixel by pixel along each axis from (*x, *y); the unlikeness left.
+  // From (*x, *y) to the pixel: a step to a better neighbour along either
+  // axis while there is one, the step halved from half a cell down to one
+  // pixel. The unlikeness left.
   auto refine = [&](int* x, int* y) {
-    double best = 1e9;
-    for (int pass = 0; pass < 3; ++pass) {
-      const bool alongX = pass != 1;
-      const int half = (alongX ? g.cellW : g.cellH) / 2 + 1;
-      int bestAt = 0;
-      best = 1e9;
-      for (int k = -half; k <= half; ++k) {
-        const double u = alongX ? probe(*x + k, *y) : probe(*x, *y + k);
-        if (u < best) best = u, bestAt = k;
+    double best = probe(*x, *y);
+    for (int step = std::max(1, std::max(g.cellW, g.cellH) / 2); step >= 1; step /= 2) {
+      for (bool moved = true; moved;) {
+        moved = false;
+        static const int kDir[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& dir : kDir) {
+          const double u = probe(*x + dir[0] * step, *y + dir[1] * step);
+          if (u < best) {
+            best = u;
+            *x += dir[0] * step;
+            *y += dir[1] * step;
+            moved = true;
+          }
+        }
       }
-      (alongX ? *x : *y) += bestAt;
     }
     return best;
   };
@@ -297,7 +313,8 @@ void register_on(SteadyDetectorQM* d, const CameraFrameQM& f, const Cell* target
         int at = kCandidates;
         while (at > 0 && u < cu[at - 1]) --at;
         if (at == kCandidates) continue;
-        for (int k = kCandidates - 1; k > at; --k) cx[k] = cx[k - 1], cy[k] = cy[k - 1], cu[k] = cu[k - 1];
+        for (int k = kCandidates - 1; k > at; --k)
+          cx[k] = cx[k - 1], cy[k] = cy[k - 1], cu[k] = cu[k - 1];
         cx[at] = sx, cy[at] = sy, cu[at] = u;
       }
     int bx = *ox, by = *oy;
@@ -323,8 +340,8 @@ void register_on(SteadyDetectorQM* d, const CameraFrameQM& f, const Cell* target
 double spread_against(SteadyDetectorQM* d, const Cell* target) {
   const qm::steady::Grid& g = d->pageGrid;
   if (d->s.light) {
-    even_out(g, d->probe, d->view);
-    even_out(g, target, d->level);
+    even_out(g, d->probe, reinterpret_cast<int32_t*>(d->chroma), d->view);
+    even_out(g, target, reinterpret_cast<int32_t*>(d->chroma), d->level);
   } else {
     copy_cells(d, d->probe, d->view);
     copy_cells(d, target, d->level);
@@ -458,7 +475,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
       d->creeps = std::min(d->creeps + 1, kMaxCreeps);
     else if (c.share > kFreshShare)
       d->creeps = 0;
-  d->anyBusy = false;
+    d->anyBusy = false;
     d->haveSettle = false;
     copy_cells(d, d->cur, d->anchor);
     d->stillSince = now;

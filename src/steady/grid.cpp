@@ -32,18 +32,41 @@ int span_for(int cellW, const SteadySettingsQM& s) {
 }
 
 #if QM_SIMD_X86
+// Two cells at a time: their groups of 8 bytes side by side in one register,
+// one sum of absolute differences for both.
 void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
                         uint32_t* acc) {
+  if (step == 1 && span < 8 && cellStep >= span && cellStep + span >= 8 && count > 1) {
+    // Spans shorter than a group: 8 bytes read and the first span kept. The
+    // bytes past a span are the next cell's, so every cell but the last is
+    // read this way, and the last plainly.
+    const __m128i keep = _mm_srli_epi64(_mm_set1_epi64x(-1), 64 - 8 * span);
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i + 1 < count; ++i) {
+      const unsigned char* p = row + i * cellStep;
+      const __m128i bytes =
+          _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), keep);
+      acc[i] += uint32_t(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, zero)));
+    }
+    return sum_cells_row_c(row + (count - 1) * cellStep, 1, cellStep, span, step, acc + count - 1);
+  }
   if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
   const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = row + i * cellStep;
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    const unsigned char* a = row + i * cellStep;
+    const unsigned char* b = a + cellStep;
     __m128i sum = zero;
-    for (int j = 0; j < span; j += 8)
-      sum = _mm_add_epi64(
-          sum, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j)), zero));
+    for (int j = 0; j < span; j += 8) {
+      const __m128i pair =
+          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + j)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)));
+      sum = _mm_add_epi64(sum, _mm_sad_epu8(pair, zero));
+    }
     acc[i] += uint32_t(_mm_cvtsi128_si32(sum));
+    acc[i + 1] += uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
   }
+  if (i < count) sum_cells_row_c(row + i * cellStep, 1, cellStep, span, step, acc + i);
 }
 #endif
 
