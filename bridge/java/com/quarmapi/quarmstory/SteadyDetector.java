@@ -52,9 +52,10 @@ import java.nio.ByteBuffer;
  * <ul>
  * <li>it is too soon: less than {@link Settings#sendWaitMs} after the last send (it is sent when
  *     the wait is over, if still settled);
- * <li>it is the page sent last (the guard): after light normalisation and a shift of up to two
- *     cells it matches the last page sent, so a shadow, an exposure step or a bump of the phone
- *     does not send it twice;
+ * <li>it is the page sent last (the guard): registered on the last page sent to the pixel (a bump
+ *     of the phone of up to a fifteenth of the frame) and with the light evened out, it differs
+ *     from it by no more than its own noise, so a shadow, an exposure step or a bump of the phone
+ *     does not send it twice, while a new page of similar print differs by its print;
  * <li>a hand is in view: where the frame has colour, skin-toned cells that were not so in the last
  *     page sent. It cannot tell a hand from a skin-toned object (a wooden ruler, a photograph of a
  *     face) and sees no hand in a grey frame or a gloved one.
