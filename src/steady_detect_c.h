@@ -115,10 +115,10 @@ typedef struct _SteadySettingsQM {
   int settleMs;     /* still this long: settled [350]; 0..60000 */
   int sendWaitMs;   /* least time between two sends [500]; 0..3600000 */
   int guard;        /* 1: the same page is not sent twice [1] */
-  int guardLevel;   /* print differing more than this: a new page, tenths of a level [15]; 1..2550 */
-  int hand;         /* 1: a hand in view holds the send [1] */
-  int handShare;    /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
-  int sendWhole;    /* 1: send the whole frame; 0: halved [0] */
+  int guardLevel; /* print differing more than this: a new page, tenths of a level [15]; 1..2550 */
+  int hand;       /* 1: a hand in view holds the send [1] */
+  int handShare;  /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
+  int sendWhole;  /* 1: send the whole frame; 0: halved [0] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -169,21 +169,21 @@ enum {
 /* What the detector saw on the last frame; steadyDetectorResult fills it.
  * At rest, held keeps the reason of the decision (NONE after a send). */
 typedef struct _SteadyResultQM {
-  uint32_t size;      /* sizeof(SteadyResultQM): set by the caller */
-  int state;          /* QM_STEADY_ state; 0 before the first frame */
-  int held;           /* QM_STEADY_HELD_ reason */
-  int sent;           /* 1 when the last frame was sent */
-  float changed;      /* share of cells changed against the anchor, 0..1 */
-  float light;        /* light change compensated: gain - 1 (0.2: 20 % brighter) */
-  float noise;        /* measured noise: spread of a resting cell's difference, levels */
-  float threshold;    /* change threshold in force, grey levels */
-  float skin;         /* share of the cells taken for a hand, at the last decision */
+  uint32_t size;        /* sizeof(SteadyResultQM): set by the caller */
+  int state;            /* QM_STEADY_ state; 0 before the first frame */
+  int held;             /* QM_STEADY_HELD_ reason */
+  int sent;             /* 1 when the last frame was sent */
+  float changed;        /* share of cells changed against the anchor, 0..1 */
+  float light;          /* light change compensated: gain - 1 (0.2: 20 % brighter) */
+  float noise;          /* measured noise: spread of a resting cell's difference, levels */
+  float threshold;      /* change threshold in force, grey levels */
+  float skin;           /* share of the cells taken for a hand, at the last decision */
   float pageDifference; /* how far the scene differed from the last sent page
                            beyond its noise, grey levels, at the last
                            decision; -1 when not compared */
-  int64_t stillMs;    /* how long the scene has been still */
-  int64_t lastSendMs; /* timestamp of the last send; INT64_MIN before any */
-  int gridWidth;      /* cells of the working image, across and down */
+  int64_t stillMs;      /* how long the scene has been still */
+  int64_t lastSendMs;   /* timestamp of the last send; INT64_MIN before any */
+  int gridWidth;        /* cells of the working image, across and down */
   int gridHeight;
 } SteadyResultQM;
 
