@@ -108,15 +108,27 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
   // 640x480 blended bilinearly (which keeps 4/9 of the variance: times 1.5).
   const double cell = 3 * layout_.scale;
   const double fine = settings_.blotch ? 0.35 : 1.0, coarse = settings_.blotch ? 0.85 * 1.5 : 0.0;
-  auto blotch = [&](double x, double y, uint32_t plane) {
+  // The blotches' lattice, one value per cell corner for luma and each
+  // chroma plane, drawn once a frame.
+  const int gw = int(w / cell) + 2, gh = int(h / cell) + 2;
+  std::vector<double> lattice;
+  if (coarse > 0) {
+    lattice.resize(size_t(gw) * size_t(gh) * 3);
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t plane = c == 0 ? 3 : 5 + uint32_t(c);
+      for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i)
+          lattice[(size_t(c) * size_t(gh) + size_t(j)) * size_t(gw) + size_t(i)] =
+              gauss(mix(fseed, plane, uint32_t(i), uint32_t(j)),
+                    mix(fseed, plane + 9, uint32_t(i), uint32_t(j)));
+    }
+  }
+  auto blotch = [&](double x, double y, int c) {
     const double gx = x / cell, gy = y / cell;
     const int ix = int(gx), iy = int(gy);
     const double tx = gx - ix, ty = gy - iy;
-    auto g = [&](int i, int j) {
-      return gauss(mix(fseed, plane, uint32_t(i), uint32_t(j)),
-                   mix(fseed, plane + 9, uint32_t(i), uint32_t(j)));
-    };
-    return lerp(lerp(g(ix, iy), g(ix + 1, iy), tx), lerp(g(ix, iy + 1), g(ix + 1, iy + 1), tx), ty);
+    const double* g = &lattice[(size_t(c) * size_t(gh) + size_t(iy)) * size_t(gw) + size_t(ix)];
+    return lerp(lerp(g[0], g[1], tx), lerp(g[gw], g[gw + 1], tx), ty);
   };
   uint8_t* o = out->data();
   for (int y = 0; y < h; ++y)
@@ -126,7 +138,7 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
       if (sigma > 0) {
         const double sd = std::sqrt(std::max(0.0, a * std::max(0.0, v) + b));
         double n = fine * gauss(mix(fseed, uint32_t(i), 1), mix(fseed, uint32_t(i), 2));
-        if (coarse > 0) n += coarse * blotch(x, y, 3);
+        if (coarse > 0) n += coarse * blotch(x, y, 0);
         v += sd * n;
       }
       o[i] = uint8_t(clampd(std::floor(v + 0.5), 0, 255));
@@ -141,7 +153,7 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
         if (sigma > 0) {
           const uint32_t k = uint32_t(i);
           double n = fine * gauss(mix(fseed, k, 4), mix(fseed, k, 5));
-          if (coarse > 0) n += coarse * blotch(2 * x, 2 * y, 6 + uint32_t(c));
+          if (coarse > 0) n += coarse * blotch(2 * x, 2 * y, 1 + c);
           v += 0.5 * sigma * n;
         }
         o[i] = uint8_t(clampd(std::floor(v + 0.5), 0, 255));

@@ -119,11 +119,14 @@ void LeafRaster::draw(const LeafShape& leaf, const Layout& l) {
   y0_ = l.top;
   h_ = l.page_h;
   const size_t n = size_t(w_) * size_t(h_);
-  u_.assign(n, -1.0f);
-  light_.assign(n, 0.0f);
-  shadow_.assign(n, 1.0f);
-  lo_.assign(size_t(h_), w_);
-  hi_.assign(size_t(h_), -1);
+  // Only what the last drawing touched (each row's lo_ to hi_) needs clearing.
+  if (u_.size() != n) {
+    u_.assign(n, -1.0f);
+    light_.assign(n, 0.0f);
+    shadow_.assign(n, 1.0f);
+    lo_.assign(size_t(h_), w_);
+    hi_.assign(size_t(h_), -1);
+  }
   zbuf_.resize(size_t(w_));
   left_ = w_;
   right_ = -1;
@@ -173,6 +176,11 @@ void LeafRaster::draw(const LeafShape& leaf, const Layout& l) {
     }
     float* u = &u_[size_t(row) * size_t(w_)];
     float* light = &light_[size_t(row) * size_t(w_)];
+    for (int col = std::max(0, lo_[size_t(row)]); col <= hi_[size_t(row)]; ++col) {
+      u[col] = -1.0f;
+      light[col] = 0.0f;
+      shadow_[size_t(row) * size_t(w_) + size_t(col)] = 1.0f;
+    }
     std::fill(zbuf_.begin(), zbuf_.end(), -1e9f);
     std::fill(dark.begin(), dark.end(), 0.0f);
     int lo = w_, hi = -1, dlo = w_, dhi = -1;

@@ -4,6 +4,7 @@
 //   md-clips --list
 //   md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|NAME,NAME...] [--jobs N]
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,15 +86,19 @@ int main(int argc, char** argv) {
     for (size_t i; !failed && (i = next++) < clips.size();) {
       qm_clips::ClipResult result;
       std::string e;
+      const auto start = std::chrono::steady_clock::now();
       if (!qm_clips::write_clip(clips[i], pages, out, &result, &e)) {
         std::lock_guard<std::mutex> g(lock);
         std::fprintf(stderr, "md-clips: %s\n", e.c_str());
         failed = true;
         return;
       }
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::lock_guard<std::mutex> g(lock);
-      std::printf("%-26s %zu frames, %zu pages\n", clips[i].name().c_str(), result.frames.size(),
-                  result.pages.size());
+      std::printf("%-26s %4zu frames, %2zu pages, %.1f s of video, written in %.1f s\n",
+                  clips[i].name().c_str(), result.frames.size(), result.pages.size(),
+                  result.plan.seconds, seconds);
       std::fflush(stdout);
     }
   };
