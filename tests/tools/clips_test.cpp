@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "clip_files.h"
 #include "clip_math.h"
 #include "clip_render.h"
@@ -107,7 +108,7 @@ TEST(ClipsTest, SameBytesEveryRunAndBuild) {
   const Rendered a = render(spec), b = render(spec);
   ASSERT_FALSE(a.bytes.empty());
   EXPECT_TRUE(a.bytes == b.bytes);
-  EXPECT_EQ(fnv1a(a.bytes), 0xa043cc794cf04f4cull) << std::hex << fnv1a(a.bytes);
+  EXPECT_EQ(fnv1a(a.bytes), 0xb8e869b656f6e53bull) << std::hex << fnv1a(a.bytes);
 }
 
 TEST(ClipsTest, FilesReadBackWithTheReplayReaders) {
@@ -253,6 +254,41 @@ TEST(FrameScheduleTest, JitterAboutAMillisecondAndDroppedFrames) {
   EXPECT_LT(dropped, 0.08);
   EXPECT_GE(longest_gap, 4);  // a burst
   EXPECT_LE(longest_gap, 9);  // a burst, and a frame lost next to it
+}
+
+// The sensor noise at mid grey: its sigma as asked, and correlated between
+// neighbours only when it comes in blotches.
+TEST(CameraTest, NoiseSigmaAndBlotches) {
+  struct Case {
+    double sigma;
+    bool blotch;
+  };
+  const qm_clips::Layout layout = qm_clips::make_layout(640, 480, false, 1);
+  for (const Case c : {Case{3, false}, Case{10, false}, Case{6, true}}) {
+    SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << (c.blotch ? " blotch" : ""));
+    qm_clips::CameraSettings s;
+    s.noise = c.sigma;
+    s.blotch = c.blotch;
+    const qm_clips::Camera camera(s, layout, 3);
+    const size_t n = 640 * 480;
+    const std::vector<float> grey(n + n / 2, 128.0f);
+    std::vector<uint8_t> out;
+    camera.expose(grey, 11, &out);
+    double sum = 0, sq = 0, next = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double d = out[i] - 128.0;
+      sum += d;
+      sq += d * d;
+      if (i % 640 != 639) next += d * (out[i + 1] - 128.0);
+    }
+    const double var = sq / n - (sum / n) * (sum / n);
+    EXPECT_NEAR(std::sqrt(var), c.sigma, 0.1 * c.sigma);
+    const double correlation = next / (n - 480) / var;
+    if (c.blotch)
+      EXPECT_GT(correlation, 0.5);
+    else
+      EXPECT_LT(std::fabs(correlation), 0.05);
+  }
 }
 
 TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {

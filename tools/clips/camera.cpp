@@ -104,10 +104,11 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
   const uint32_t fseed = mix(seed_, uint32_t(frame), 77);
   // Signal-dependent: variance a * Y + b, sigma at Y = 128.
   const double b = (0.4 * sigma) * (0.4 * sigma), a = (sigma * sigma - b) / 128.0;
-  // A denoised sensor: most of the noise in blotches, cells of 3 pixels at
-  // 640x480 blended bilinearly (which keeps 4/9 of the variance: times 1.5).
+  // A denoised sensor: most of the noise (0.85 of sigma) in blotches, cells
+  // of 3 pixels at 640x480 blended bilinearly (which keeps about 4/9 of the
+  // variance: times 1.5), the rest (0.53) fine.
   const double cell = 3 * layout_.scale;
-  const double fine = settings_.blotch ? 0.35 : 1.0, coarse = settings_.blotch ? 0.85 * 1.5 : 0.0;
+  const double fine = settings_.blotch ? 0.53 : 1.0, coarse = settings_.blotch ? 0.85 * 1.5 : 0.0;
   // The blotches' lattice, one value per cell corner for luma and each
   // chroma plane, drawn once a frame.
   const int gw = int(w / cell) + 2, gh = int(h / cell) + 2;
@@ -137,7 +138,8 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
       double v = yuv[i];
       if (sigma > 0) {
         const double sd = std::sqrt(std::max(0.0, a * std::max(0.0, v) + b));
-        double n = fine * gauss(mix(fseed, uint32_t(i), 1), mix(fseed, uint32_t(i), 2));
+        const uint32_t k = 2 * uint32_t(i) * 0x9E3779B1u;
+        double n = fine * gauss(quick_hash(k ^ fseed), quick_hash((k + 0x9E3779B1u) ^ fseed));
         if (coarse > 0) n += coarse * blotch(x, y, 0);
         v += sd * n;
       }
@@ -151,8 +153,8 @@ void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<ui
             size_t(w) * size_t(h) + size_t(c) * plane + size_t(y) * size_t(cw) + size_t(x);
         double v = yuv[i];
         if (sigma > 0) {
-          const uint32_t k = uint32_t(i);
-          double n = fine * gauss(mix(fseed, k, 4), mix(fseed, k, 5));
+          const uint32_t k = 2 * uint32_t(i) * 0x9E3779B1u;
+          double n = fine * gauss(quick_hash(k ^ fseed), quick_hash((k + 0x9E3779B1u) ^ fseed));
           if (coarse > 0) n += coarse * blotch(2 * x, 2 * y, 1 + c);
           v += 0.5 * sigma * n;
         }

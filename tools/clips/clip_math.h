@@ -14,6 +14,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A well-mixed 32-bit value of up to four inputs.
 uint32_t mix(uint32_t a, uint32_t b, uint32_t c = 0, uint32_t d = 0);
+// A cheaper mix of one input, for a value per pixel.
+inline uint32_t quick_hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return x;
+}
 // [0, 1) from a hash.
 inline double unit(uint32_t h) { return double(h >> 8) * (1.0 / 16777216.0); }
 // A value in [lo, hi) drawn by the hash of (seed, a, b).

@@ -3,6 +3,7 @@
 // images, several clips at a time.
 //   md-clips --list
 //   md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|NAME,NAME...] [--jobs N]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -79,11 +80,22 @@ int main(int argc, char** argv) {
   }
   // Clips on several threads; each clip's bytes depend on nothing but its
   // own entry, so the order they finish in changes nothing.
+  // The largest first, so that the threads finish together.
+  std::vector<size_t> order(clips.size());
+  std::vector<double> size(clips.size());
+  for (size_t i = 0; i < clips.size(); ++i) {
+    order[i] = i;
+    size[i] = qm_clips::plan_clip(clips[i]).seconds * clips[i].fps * clips[i].width *
+              clips[i].height * (clips[i].shake > 0 ? 1.5 : 1.0);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return size[a] > size[b]; });
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex lock;
   auto work = [&]() {
-    for (size_t i; !failed && (i = next++) < clips.size();) {
+    for (size_t k; !failed && (k = next++) < clips.size();) {
+      const size_t i = order[k];
       qm_clips::ClipResult result;
       std::string e;
       const auto start = std::chrono::steady_clock::now();
