@@ -1,7 +1,7 @@
 # One way of taking the library in, run by CTest (cmake -P; see
 # CMakeLists.txt here for the variables). ROUTE:
 #   install       cmake --install of this build into PREFIX, then a look at
-#                 what is there: the two public headers and no other, the
+#                 what is there: the three public headers and no other, the
 #                 libraries (the shared one with its SONAME), package files
 #   package       a C project finds the installed library with find_package
 #   pkg-config    plain compiler lines from pkg-config's flags
@@ -62,8 +62,8 @@ if(ROUTE STREQUAL "install")
   run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} ${config_args})
   file(GLOB_RECURSE headers RELATIVE ${PREFIX}/${INCLUDEDIR} ${PREFIX}/${INCLUDEDIR}/*)
   list(SORT headers)
-  if(NOT headers STREQUAL "motion_detect_c.h;qm_imgproc.h")
-    message(FATAL_ERROR "installed headers: '${headers}', not the two public ones")
+  if(NOT headers STREQUAL "motion_detect_c.h;qm_imgproc.h;steady_detect_c.h")
+    message(FATAL_ERROR "installed headers: '${headers}', not the three public ones")
   endif()
   set(expected
     ${LIBDIR}/libqmmotion.so ${LIBDIR}/${SONAME} ${LIBDIR}/libqmmotion.so.${VERSION}
@@ -81,7 +81,7 @@ if(ROUTE STREQUAL "install")
     message(FATAL_ERROR "the installed libqmmotion.so is not named ${SONAME}:\n${run_output}")
   endif()
   list(LENGTH expected count)
-  message(STATUS "installed in ${PREFIX}: the two public headers and ${count} files checked")
+  message(STATUS "installed in ${PREFIX}: the three public headers and ${count} files checked")
 
 elseif(ROUTE STREQUAL "package")
   configure_and_build(${SOURCE}/package -DCMAKE_PREFIX_PATH=${PREFIX} -DQM_VERSION=${VERSION}
