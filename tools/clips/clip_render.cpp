@@ -263,14 +263,16 @@ void Renderer::scene_picture(double t, int k_in, int k_cam, const std::vector<Vi
           // Nothing moving reaches it: seen as outside.
           for (const View& v : views_out) acc = acc + at(v, -1);
           n = k_cam;
+        } else if (k_in == 1) {
+          acc = at(views_in[0], 0);
+          n = 1;
         } else {
           // Where no hand comes near and the first and last samples agree,
           // nothing moves across the pixel: those two stand for all.
           const Rgb a = at(views_in[0], 0);
           const Rgb c = at(views_in[size_t(k_in - 1)], k_in - 1);
           acc = a + c;
-          n = k_in > 1 ? 2 : 1;
-          if (k_in == 1) acc = a;
+          n = 2;
           const bool same =
               std::fabs(a.r - c.r) + std::fabs(a.g - c.g) + std::fabs(a.b - c.b) < 0.05;
           if (k_in > 2 && (near || !same)) {
