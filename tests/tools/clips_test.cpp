@@ -21,7 +21,7 @@
 namespace {
 
 using qm_clips::ClipResult;
-using qm_clips::ClipSpec;
+using qm_clips::ClipSetup;
 
 // Drawn print in letter proportions: the tests need no PDF.
 const std::vector<qm_clips::Grey>& pages() {
@@ -34,8 +34,8 @@ const std::vector<qm_clips::Grey>& pages() {
 }
 
 // Two turns at 320x240 and 15 fps: a few seconds, rendered in memory.
-ClipSpec short_clip() {
-  ClipSpec c;
+ClipSetup short_clip() {
+  ClipSetup c;
   c.condition = "test";
   c.what = "a short clip";
   c.width = 320;
@@ -55,11 +55,11 @@ struct Rendered {
   ClipResult clip;
 };
 
-Rendered render(const ClipSpec& spec) {
+Rendered render(const ClipSetup& setup) {
   Rendered r;
   std::string error;
   const bool ok = qm_clips::render_clip(
-      spec, pages(),
+      setup, pages(),
       [&](const uint8_t* d, size_t n) {
         r.bytes.insert(r.bytes.end(), d, d + n);
         return true;
@@ -94,26 +94,26 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
 TEST(ClipsTest, SameBytesEveryRunAndBuild) {
   // Every effect on, so that each part of the camera and scene is in the
   // bytes; a change of digest means every clip changed, and scores with it.
-  ClipSpec spec = short_clip();
-  spec.noise = 3;
-  spec.blotch = true;
-  spec.ae = 0.3;
-  spec.drift = 0.05;
-  spec.flicker = 0.05;
-  spec.shake = 0.7;
-  spec.bump = true;
-  spec.curl = true;
-  spec.hand_rest = true;
-  spec.shadow = true;
-  const Rendered a = render(spec), b = render(spec);
+  ClipSetup setup = short_clip();
+  setup.noise = 3;
+  setup.blotch = true;
+  setup.ae = 0.3;
+  setup.drift = 0.05;
+  setup.flicker = 0.05;
+  setup.shake = 0.7;
+  setup.bump = true;
+  setup.curl = true;
+  setup.hand_rest = true;
+  setup.shadow = true;
+  const Rendered a = render(setup), b = render(setup);
   ASSERT_FALSE(a.bytes.empty());
   EXPECT_TRUE(a.bytes == b.bytes);
   EXPECT_EQ(fnv1a(a.bytes), 0xb8e869b656f6e53bull) << std::hex << fnv1a(a.bytes);
 }
 
 TEST(ClipsTest, FilesReadBackWithTheReplayReaders) {
-  const ClipSpec spec = short_clip();
-  const Rendered r = render(spec);
+  const ClipSetup setup = short_clip();
+  const Rendered r = render(setup);
   qm_tools::FrameSource src;
   std::string error;
   ASSERT_TRUE(
@@ -133,11 +133,11 @@ TEST(ClipsTest, FilesReadBackWithTheReplayReaders) {
   ASSERT_TRUE(qm_tools::parse_timestamps(times.data(), times.size(), &ms, &error)) << error;
   ASSERT_EQ(ms.size(), r.clip.frames.size());
 
-  const std::string text = qm_clips::truth_text(spec, r.clip);
+  const std::string text = qm_clips::truth_text(setup, r.clip);
   qm_tools::Truth truth;
   ASSERT_TRUE(qm_tools::parse_truth(text.data(), text.size(), &truth, &error)) << error;
   EXPECT_TRUE(qm_tools::check_truth(truth, ms, &error)) << error;
-  ASSERT_EQ(truth.pages.size(), size_t(spec.turns));
+  ASSERT_EQ(truth.pages.size(), size_t(setup.turns));
   for (size_t k = 0; k < truth.pages.size(); ++k) {
     EXPECT_FALSE(truth.pages[k].ms);
     EXPECT_EQ(truth.pages[k].first, r.clip.pages[k].first);
@@ -160,17 +160,17 @@ class PageStillTest : public testing::TestWithParam<StillCase> {};
 
 TEST_P(PageStillTest, PagesStillTurnsNot) {
   const StillCase& c = GetParam();
-  ClipSpec spec = short_clip();
-  spec.curl = c.curl;
-  spec.hand_rest = c.hand_rest;
+  ClipSetup setup = short_clip();
+  setup.curl = c.curl;
+  setup.hand_rest = c.hand_rest;
   if (c.quick) {
-    spec.fps = 30;
-    spec.turn_min = 0.4;
-    spec.turn_max = 0.5;
-    spec.rest_min = spec.rest_max = 1.0;
+    setup.fps = 30;
+    setup.turn_min = 0.4;
+    setup.turn_max = 0.5;
+    setup.rest_min = setup.rest_max = 1.0;
   }
-  spec.seed = c.seed;
-  const Rendered r = render(spec);
+  setup.seed = c.seed;
+  const Rendered r = render(setup);
   int w = 0, h = 0;
   const std::vector<std::vector<uint8_t>> frames = luma_frames(r, &w, &h);
   ASSERT_EQ(frames.size(), r.clip.frames.size());
@@ -292,7 +292,7 @@ TEST(CameraTest, NoiseSigmaAndBlotches) {
 }
 
 TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {
-  for (const ClipSpec& c : qm_clips::clip_table()) {
+  for (const ClipSetup& c : qm_clips::clip_table()) {
     SCOPED_TRACE(c.name());
     const qm_clips::ClipPlan p = qm_clips::plan_clip(c);
     EXPECT_GE(c.turns, 4);
@@ -312,12 +312,12 @@ TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {
 }
 
 TEST(ClipTableTest, Sets) {
-  std::vector<ClipSpec> clips;
+  std::vector<ClipSetup> clips;
   std::string error;
   ASSERT_TRUE(qm_clips::select_clips("ci", &clips, &error));
   ASSERT_EQ(clips.size(), 4u);
   double seconds = 0;
-  for (const ClipSpec& c : clips) {
+  for (const ClipSetup& c : clips) {
     EXPECT_EQ(c.width, 640);
     EXPECT_EQ(c.height, 480);
     seconds += qm_clips::plan_clip(c).seconds;

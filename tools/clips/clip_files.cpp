@@ -12,7 +12,7 @@ std::string times_text(const ClipResult& clip) {
   return s;
 }
 
-std::string truth_text(const ClipSpec& spec, const ClipResult& clip) {
+std::string truth_text(const ClipSetup& setup, const ClipResult& clip) {
   const double seconds = clip.frames.empty() ? 0 : clip.frames.back().ms / 1000.0;
   char head[512];
   std::snprintf(head, sizeof head,
@@ -20,8 +20,8 @@ std::string truth_text(const ClipSpec& spec, const ClipResult& clip) {
                 "# A page: from the first frame with the leaf flat and no hand in view to the\n"
                 "# frame before the next turn's hand comes into view. Frames from 0; images:\n"
                 "# the page files in name order, from 0.\n",
-                spec.name().c_str(), spec.what.c_str(), spec.width, spec.height, spec.fps,
-                clip.frames.size(), seconds, spec.name().c_str());
+                setup.name().c_str(), setup.what.c_str(), setup.width, setup.height, setup.fps,
+                clip.frames.size(), seconds, setup.name().c_str());
   std::string s = head;
   for (size_t k = 0; k < clip.pages.size(); ++k) {
     const PageRange& p = clip.pages[k];
@@ -32,9 +32,9 @@ std::string truth_text(const ClipSpec& spec, const ClipResult& clip) {
   return s;
 }
 
-std::string corpus_text(const std::vector<ClipSpec>& clips) {
+std::string corpus_text(const std::vector<ClipSetup>& clips) {
   std::string s = "# Clips written by md-clips: video, truth, timestamps\n";
-  for (const ClipSpec& c : clips) {
+  for (const ClipSetup& c : clips) {
     const std::string n = c.name();
     s += n + ".y4m " + n + ".truth " + n + ".times\n";
   }
@@ -55,9 +55,9 @@ bool write_text(const std::string& path, const std::string& text, std::string* e
   return true;
 }
 
-bool write_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const std::string& dir,
+bool write_clip(const ClipSetup& setup, const std::vector<Grey>& sources, const std::string& dir,
                 ClipResult* result, std::string* error) {
-  const std::string base = dir + "/" + spec.name();
+  const std::string base = dir + "/" + setup.name();
   const std::string video = base + ".y4m";
   FILE* f = std::fopen(video.c_str(), "wb");
   if (!f) {
@@ -65,7 +65,7 @@ bool write_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const st
     return false;
   }
   const bool ok = render_clip(
-      spec, sources,
+      setup, sources,
       [f](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, f) == size; },
       result, error);
   const bool closed = std::fclose(f) == 0;
@@ -78,7 +78,7 @@ bool write_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const st
     return false;
   }
   return write_text(base + ".times", times_text(*result), error) &&
-         write_text(base + ".truth", truth_text(spec, *result), error);
+         write_text(base + ".truth", truth_text(setup, *result), error);
 }
 
 }  // namespace qm_clips

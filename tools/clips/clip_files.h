@@ -13,13 +13,13 @@
 namespace qm_clips {
 
 std::string times_text(const ClipResult& clip);
-std::string truth_text(const ClipSpec& spec, const ClipResult& clip);
+std::string truth_text(const ClipSetup& setup, const ClipResult& clip);
 // "NAME.y4m NAME.truth NAME.times" a line, after a comment.
-std::string corpus_text(const std::vector<ClipSpec>& clips);
+std::string corpus_text(const std::vector<ClipSetup>& clips);
 
 // Renders the clip into dir (which must exist). False with a message naming
 // the file that could not be written.
-bool write_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const std::string& dir,
+bool write_clip(const ClipSetup& setup, const std::vector<Grey>& sources, const std::string& dir,
                 ClipResult* result, std::string* error);
 bool write_text(const std::string& path, const std::string& text, std::string* error);
 

@@ -11,12 +11,12 @@ namespace {
 
 class Renderer {
  public:
-  Renderer(const ClipSpec& spec, const ClipPlan& plan, const std::vector<Grey>& sources)
-      : spec_(spec),
+  Renderer(const ClipSetup& setup, const ClipPlan& plan, const std::vector<Grey>& sources)
+      : setup_(setup),
         plan_(plan),
         sources_(sources),
-        scene_(plan.layout, plan.look, spec.seed),
-        camera_(plan.camera, plan.layout, spec.seed) {
+        scene_(plan.layout, plan.look, setup.seed),
+        camera_(plan.camera, plan.layout, setup.seed) {
     const size_t n = size_t(plan.layout.width) * size_t(plan.layout.height);
     for (std::vector<float>* v : {&r_, &g_, &b_, &lr_, &lg_, &lb_, &tmp_}) v->resize(n);
     yuv_.resize(n + n / 2);
@@ -29,9 +29,9 @@ class Renderer {
     auto it = prints_.find(j);
     if (it != prints_.end()) return it->second;
     const Layout& l = plan_.layout;
-    const Grey& src = sources_[size_t(spec_.first_page + j) % sources_.size()];
+    const Grey& src = sources_[size_t(setup_.first_page + j) % sources_.size()];
     return prints_[j] =
-               print_at_size(src, 2 * l.page_w, 2 * l.page_h, mix(spec_.seed, uint32_t(j), 71));
+               print_at_size(src, 2 * l.page_w, 2 * l.page_h, mix(setup_.seed, uint32_t(j), 71));
   }
 
   void frame(const FrameTime& f, std::vector<uint8_t>* out);
@@ -49,7 +49,7 @@ class Renderer {
   void colour(double t, int64_t sensor, std::vector<uint8_t>* out);
   void set_pages(int left, int right);
 
-  const ClipSpec& spec_;
+  const ClipSetup& setup_;
   const ClipPlan& plan_;
   const std::vector<Grey>& sources_;
   BookScene scene_;
@@ -347,27 +347,27 @@ void Renderer::colour(double t, int64_t sensor, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-bool render_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const ByteSink& sink,
+bool render_clip(const ClipSetup& setup, const std::vector<Grey>& sources, const ByteSink& sink,
                  ClipResult* result, std::string* error) {
   if (sources.empty()) {
     *error = "no page images";
     return false;
   }
-  result->plan = plan_clip(spec);
+  result->plan = plan_clip(setup);
   const ClipPlan& plan = result->plan;
-  Renderer renderer(spec, plan, sources);
-  result->frames =
-      frame_schedule(spec.fps, plan.seconds, spec.drop_rate, spec.burst_rate, mix(spec.seed, 81));
+  Renderer renderer(setup, plan, sources);
+  result->frames = frame_schedule(setup.fps, plan.seconds, setup.drop_rate, setup.burst_rate,
+                                  mix(setup.seed, 81));
   if (!truth_pages(plan, renderer.camera(), result->frames, &result->pages, error)) {
-    *error = spec.name() + ": " + *error;
+    *error = setup.name() + ": " + *error;
     return false;
   }
   result->page_images.clear();
   for (size_t k = 0; k < result->pages.size(); ++k)
-    result->page_images.push_back((spec.first_page + 2 * int(k) + 2) % int(sources.size()));
+    result->page_images.push_back((setup.first_page + 2 * int(k) + 2) % int(sources.size()));
   // The bundled clips' header (tools/clip_paint.h): 4:2:0, full range.
-  const std::string header = "YUV4MPEG2 W" + std::to_string(spec.width) + " H" +
-                             std::to_string(spec.height) + " F" + std::to_string(spec.fps) +
+  const std::string header = "YUV4MPEG2 W" + std::to_string(setup.width) + " H" +
+                             std::to_string(setup.height) + " F" + std::to_string(setup.fps) +
                              ":1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n";
   std::vector<uint8_t> bytes(header.begin(), header.end());
   static const char kFrame[] = "FRAME\n";

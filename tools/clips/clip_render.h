@@ -27,10 +27,10 @@ struct ClipResult {
 // the clip.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
-// Renders spec's clip over the source pages (0-255 grey, any size; used in
-// turn from spec.first_page, round again when they run out). False with a
+// Renders setup's clip over the source pages (0-255 grey, any size; used in
+// turn from setup.first_page, round again when they run out). False with a
 // message when the sink refuses bytes or the script cannot be scored.
-bool render_clip(const ClipSpec& spec, const std::vector<Grey>& sources, const ByteSink& sink,
+bool render_clip(const ClipSetup& setup, const std::vector<Grey>& sources, const ByteSink& sink,
                  ClipResult* result, std::string* error);
 
 }  // namespace qm_clips

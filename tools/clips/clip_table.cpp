@@ -6,16 +6,16 @@
 
 namespace qm_clips {
 
-std::string ClipSpec::name() const {
+std::string ClipSetup::name() const {
   return condition + "-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
          std::to_string(fps);
 }
 
 namespace {
 
-ClipSpec base(const char* condition, const char* what, int fps, int turns, Desk desk, int skin,
-              int first_page, uint32_t seed) {
-  ClipSpec c;
+ClipSetup base(const char* condition, const char* what, int fps, int turns, Desk desk, int skin,
+               int first_page, uint32_t seed) {
+  ClipSetup c;
   c.condition = condition;
   c.what = what;
   c.fps = fps;
@@ -27,9 +27,9 @@ ClipSpec base(const char* condition, const char* what, int fps, int turns, Desk 
   return c;
 }
 
-std::vector<ClipSpec> make_table() {
-  std::vector<ClipSpec> t;
-  ClipSpec c;
+std::vector<ClipSetup> make_table() {
+  std::vector<ClipSetup> t;
+  ClipSetup c;
   // The book opens in the reference chapter: consecutive pages of the same
   // layout, as real books have them.
   c = base("clean", "no camera effects; consecutive pages that look alike", 30, 9, Desk::kWood, 0,
@@ -170,16 +170,16 @@ std::vector<ClipSpec> make_table() {
 
 }  // namespace
 
-const std::vector<ClipSpec>& clip_table() {
-  static const std::vector<ClipSpec> table = make_table();
+const std::vector<ClipSetup>& clip_table() {
+  static const std::vector<ClipSetup> table = make_table();
   return table;
 }
 
-bool select_clips(const std::string& set, std::vector<ClipSpec>* clips, std::string* error) {
+bool select_clips(const std::string& set, std::vector<ClipSetup>* clips, std::string* error) {
   clips->clear();
-  const std::vector<ClipSpec>& table = clip_table();
+  const std::vector<ClipSetup>& table = clip_table();
   if (set == "all" || set == "ci") {
-    for (const ClipSpec& c : table)
+    for (const ClipSetup& c : table)
       if (set == "all" || c.ci) clips->push_back(c);
     return true;
   }
@@ -190,7 +190,7 @@ bool select_clips(const std::string& set, std::vector<ClipSpec>* clips, std::str
     const std::string name = set.substr(i, end - i);
     i = end + 1;
     auto it = std::find_if(table.begin(), table.end(),
-                           [&](const ClipSpec& c) { return c.name() == name; });
+                           [&](const ClipSetup& c) { return c.name() == name; });
     if (it == table.end()) {
       *error = "no clip named \"" + name + "\" (see --list)";
       return false;
@@ -209,35 +209,35 @@ double PassingShadow::factor(double x, double y, double t) const {
   return 1 - depth * smoothstep(1.0, 0.45, d);
 }
 
-ClipPlan plan_clip(const ClipSpec& spec) {
+ClipPlan plan_clip(const ClipSetup& setup) {
   ClipPlan p;
-  const uint32_t seed = spec.seed;
-  p.layout = make_layout(spec.width, spec.height, spec.screen, seed);
-  p.look = make_look(spec.desk, seed);
+  const uint32_t seed = setup.seed;
+  p.layout = make_layout(setup.width, setup.height, setup.screen, seed);
+  p.look = make_look(setup.desk, seed);
   CameraSettings& cam = p.camera;
-  cam.noise = spec.noise;
-  cam.blotch = spec.blotch;
-  cam.drift = spec.drift;
+  cam.noise = setup.noise;
+  cam.blotch = setup.blotch;
+  cam.drift = setup.drift;
   cam.drift_period = draw(seed, 51, 0, 3.5, 8);
-  cam.flicker = spec.flicker;
-  cam.shake = spec.shake;
-  cam.exposure_time = spec.fps >= 30 ? 1 / 60.0 : (spec.fps >= 24 ? 1 / 48.0 : 1 / 25.0);
-  const double w = spec.width, h = spec.height;
+  cam.flicker = setup.flicker;
+  cam.shake = setup.shake;
+  cam.exposure_time = setup.fps >= 30 ? 1 / 60.0 : (setup.fps >= 24 ? 1 / 48.0 : 1 / 25.0);
+  const double w = setup.width, h = setup.height;
   double gain = 1;  // where the exposure steps have taken it
   double t = 0;
-  for (int k = 0; k < spec.turns; ++k) {
+  for (int k = 0; k < setup.turns; ++k) {
     const uint32_t kk = uint32_t(k);
     Turn turn;
-    turn.duration = draw(seed, 52, kk, spec.turn_min, spec.turn_max);
+    turn.duration = draw(seed, 52, kk, setup.turn_min, setup.turn_max);
     // The clip opens on the first turn under way.
     turn.start = k == 0 ? -0.15 * turn.duration : t;
-    turn.skin = spec.skin;
+    turn.skin = setup.skin;
     turn.seed = mix(seed, kk, 53);
     turn.from_bottom = mix(seed, kk, 54) % 4 == 0;
     turn.release = mix(seed, kk, 55) % 4 != 0;
     turn.top_corner = mix(seed, kk, 56) % 5 == 0;
-    if (spec.hand_rest && k % 2 == 0) turn.rest = draw(seed, 57, kk, 2, spec.hand_rest_max);
-    if (spec.curl && k % 3 != 2) {
+    if (setup.hand_rest && k % 2 == 0) turn.rest = draw(seed, 57, kk, 2, setup.hand_rest_max);
+    if (setup.curl && k % 3 != 2) {
       turn.curl = draw(seed, 58, kk, 10, 16);
       turn.settle = draw(seed, 59, kk, 1, 2);
     } else {
@@ -247,14 +247,14 @@ ClipPlan plan_clip(const ClipSpec& spec) {
     const TurnTimes tt = turn_times(turn);
     p.turns.push_back(turn);
     const double still = std::max(tt.land + turn.settle, tt.hand_out) + 0.05;
-    double rest = draw(seed, 60, kk, spec.rest_min, spec.rest_max);
-    if (k == spec.turns - 1) rest = spec.length > 0 ? spec.length - still : std::max(rest, 2.5);
+    double rest = draw(seed, 60, kk, setup.rest_min, setup.rest_max);
+    if (k == setup.turns - 1) rest = setup.length > 0 ? setup.length - still : std::max(rest, 2.5);
     std::string note;
-    if (spec.ae > 0) {
+    if (setup.ae > 0) {
       ExposureStep s;
       s.start = still + draw(seed, 61, kk, -0.25, 0.2);
       s.ramp = draw(seed, 62, kk, 0.2, 0.5);
-      const double size = draw(seed, 63, kk, 0.1, spec.ae);
+      const double size = draw(seed, 63, kk, 0.1, setup.ae);
       // Up or down, whichever brings the exposure back toward its start.
       const bool up = gain < 0.95 ? true : (gain > 1.05 ? false : mix(seed, kk, 64) % 2 == 0);
       s.size = up ? size : -size / (1 + size);
@@ -263,7 +263,7 @@ ClipPlan plan_clip(const ClipSpec& spec) {
       note +=
           " exposure " + std::string(up ? "+" : "-") + std::to_string(int(size * 100 + 0.5)) + " %";
     }
-    if (spec.bump && k % 2 == 1) {
+    if (setup.bump && k % 2 == 1) {
       Bump b;
       b.time = still + draw(seed, 65, kk, 0.35, 0.6) * rest;
       const double size = draw(seed, 66, kk, 5, 15), angle = draw(seed, 67, kk, 0, 2 * kPi);
@@ -272,7 +272,7 @@ ClipPlan plan_clip(const ClipSpec& spec) {
       cam.bumps.push_back(b);
       note += " bump " + std::to_string(int(size + 0.5)) + " px";
     }
-    if (spec.shadow && k % 2 == 1) {
+    if (setup.shadow && k % 2 == 1) {
       PassingShadow s;
       s.start = still + 0.3;
       s.end = s.start + std::min(draw(seed, 68, kk, 2, 3), rest - 0.6);

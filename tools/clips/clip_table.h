@@ -20,7 +20,9 @@
 
 namespace qm_clips {
 
-struct ClipSpec {
+// One clip of the set: its size and rate, its conditions, and the ranges its
+// script is drawn from.
+struct ClipSetup {
   std::string condition;  // the name's first part, what results group by
   std::string what;       // one line for --list
   int width = 640, height = 480, fps = 30;
@@ -46,12 +48,12 @@ struct ClipSpec {
   std::string name() const;  // condition-WxH-fps
 };
 
-const std::vector<ClipSpec>& clip_table();
+const std::vector<ClipSetup>& clip_table();
 
 // "all", "ci", or names separated by commas, in the table's order for the
 // first two and as given for names. False with a message for an unknown
 // name or an empty list.
-bool select_clips(const std::string& set, std::vector<ClipSpec>* clips, std::string* error);
+bool select_clips(const std::string& set, std::vector<ClipSetup>* clips, std::string* error);
 
 // A person or a thing passing between the lamp and the desk: a soft
 // elliptic shadow moving from (x0, y0) to (x1, y1).
@@ -73,7 +75,7 @@ struct ClipPlan {
   double seconds = 0;
 };
 
-ClipPlan plan_clip(const ClipSpec& spec);
+ClipPlan plan_clip(const ClipSetup& setup);
 
 // Each frame's state as the truth sees it.
 struct FrameState {

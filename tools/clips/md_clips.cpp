@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
       return usage("unknown argument \"" + a + "\"");
     }
   }
-  std::vector<qm_clips::ClipSpec> clips;
+  std::vector<qm_clips::ClipSetup> clips;
   std::string error;
   if (list) {
-    for (const qm_clips::ClipSpec& c : qm_clips::clip_table())
+    for (const qm_clips::ClipSetup& c : qm_clips::clip_table())
       std::printf("%-26s %2d pages%s  %s\n", c.name().c_str(), c.turns, c.ci ? "  ci" : "    ",
                   c.what.c_str());
     return 0;
