@@ -58,6 +58,8 @@ class Renderer {
   int left_ = -1, right_ = -1;
   // This frame's moving parts, per sub-frame sample.
   int leaf_turn_ = -1;
+  const Grey* leaf_front_ = nullptr;
+  const Grey* leaf_back_ = nullptr;
   std::vector<LeafRaster> leaves_;
   std::vector<HandShape> hands_;
   std::vector<float> r_, g_, b_;     // the scene
@@ -99,8 +101,7 @@ Rgb Renderer::point(double x, double y, double t, int sample) {
     bool back;
     if (sample >= 0 && leaf_turn_ >= 0 &&
         leaves_[size_t(sample)].at(x, y, &u, &light, &back, &shadow)) {
-      // The leaf's front is the old right page, its back the new left one.
-      const Grey& p = print(2 * leaf_turn_ + (back ? 2 : 1));
+      const Grey& p = back ? *leaf_back_ : *leaf_front_;
       const double px = back ? 2 * (l.page_w - u) : 2 * u;
       c = scene_.page_rgb(p.sample(px, 2 * (y - l.top)), u, x, y) * light;
     } else {
@@ -130,9 +131,12 @@ void Renderer::frame(const FrameTime& f, std::vector<uint8_t>* out) {
     if (tt.gone < t) done = int(k) + 1;
     if (t + e >= turn.start && t < tt.hand_out) hand_turn = int(k);
   }
-  if (leaf_turn_ >= 0)
+  if (leaf_turn_ >= 0) {
     set_pages(2 * leaf_turn_, 2 * leaf_turn_ + 3);
-  else
+    // The leaf's front is the old right page, its back the new left one.
+    leaf_front_ = &print(2 * leaf_turn_ + 1);
+    leaf_back_ = &print(2 * leaf_turn_ + 2);
+  } else
     set_pages(2 * done, 2 * done + 1);
   // How many samples the exposure needs: the moving edge or fingertip
   // should step about 4.5 pixels between them, at most 5 samples.
