@@ -104,8 +104,13 @@ void cell(const HeatMap& m, const SweepGrid& grid, const std::vector<TruthScore>
   const std::string counts = std::to_string(s.caught) + " \u00b7 " + std::to_string(s.false_sends) +
                              " \u00b7 " + std::to_string(s.duplicates);
   const std::string below = s.has_delay ? delay_text(s.median_delay_ms) + " ms" : "\u2014";
+  // Counts of three digits (a sweep over many clips) are squeezed into the
+  // cell rather than run over its edges.
+  const size_t glyphs = counts.size() - 2;  // the two dots take two bytes each
+  const std::string squeeze =
+      glyphs > 9 ? " textLength=\"" + num(kCellW - 6) + "\" lengthAdjust=\"spacingAndGlyphs\"" : "";
   *svg += "<text x=\"" + num(x + kCellW / 2) + "\" y=\"" + num(y + 18) +
-          "\" text-anchor=\"middle\" font-size=\"12\">" + counts + "</text>";
+          "\" text-anchor=\"middle\" font-size=\"12\"" + squeeze + ">" + counts + "</text>";
   *svg += "<text x=\"" + num(x + kCellW / 2) + "\" y=\"" + num(y + 32) +
           "\" text-anchor=\"middle\" font-size=\"9\">" + below + "</text>";
   *svg += "</g>";
