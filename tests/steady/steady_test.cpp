@@ -203,6 +203,7 @@ TEST(SteadyDetector, SendsTheFrameAsTheCameraFrameCallsWriteIt) {
     ASSERT_EQ(getMotionResultFrameThreshold(&md, &frame, 10000, 1 << 30, 1 << 30, whole,
                                             expected.data(), expected.size()),
               int(expected.size()));
+    cvFreeImageQM(md.frame1);
     EXPECT_EQ(cam.sentBytes, expected) << "sendWhole " << whole;
   }
 }
