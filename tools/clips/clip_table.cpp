@@ -209,6 +209,14 @@ double PassingShadow::factor(double x, double y, double t) const {
   return 1 - depth * smoothstep(1.0, 0.45, d);
 }
 
+namespace {
+
+void add(std::string* note, const std::string& what) {
+  *note += (note->empty() ? "; " : ", ") + what;
+}
+
+}  // namespace
+
 ClipPlan plan_clip(const ClipSetup& setup) {
   ClipPlan p;
   const uint32_t seed = setup.seed;
@@ -260,8 +268,8 @@ ClipPlan plan_clip(const ClipSetup& setup) {
       s.size = up ? size : -size / (1 + size);
       gain *= 1 + s.size;
       cam.steps.push_back(s);
-      note +=
-          " exposure " + std::string(up ? "+" : "-") + std::to_string(int(size * 100 + 0.5)) + " %";
+      add(&note, std::string("exposure ") + (up ? "+" : "-") +
+                     std::to_string(int(size * 100 + 0.5)) + " %");
     }
     if (setup.bump && k % 2 == 1) {
       Bump b;
@@ -270,7 +278,7 @@ ClipPlan plan_clip(const ClipSetup& setup) {
       b.dx = size * dcos(angle);
       b.dy = size * dsin(angle);
       cam.bumps.push_back(b);
-      note += " bump " + std::to_string(int(size + 0.5)) + " px";
+      add(&note, "bump " + std::to_string(int(size + 0.5)) + " px");
     }
     if (setup.shadow && k % 2 == 1) {
       PassingShadow s;
@@ -284,10 +292,10 @@ ClipPlan plan_clip(const ClipSetup& setup) {
       s.ry = 0.28 * h;
       s.depth = draw(seed, 69, kk, 0.25, 0.4);
       p.shadows.push_back(s);
-      note += " shadow passing";
+      add(&note, "a shadow passing");
     }
-    if (turn.rest > 0) note += " (the hand rested first)";
-    if (turn.curl > 5) note += " (the leaf landed curled)";
+    if (turn.rest > 0) add(&note, "after a resting hand");
+    if (turn.curl > 5) add(&note, "the leaf landed curled");
     p.page_notes.push_back(note);
     t = still + rest;
   }
