@@ -475,7 +475,6 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t now) {
       d->creeps = std::min(d->creeps + 1, kMaxCreeps);
     else if (c.share > kFreshShare)
       d->creeps = 0;
-    d->anyBusy = false;
     d->haveSettle = false;
     copy_cells(d, d->cur, d->anchor);
     d->stillSince = now;
