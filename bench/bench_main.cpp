@@ -22,8 +22,16 @@ class Recorder : public benchmark::ConsoleReporter {
   // Plain text: the output is meant to be kept in files.
   Recorder() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+    for (const Run& r : runs) {
+      if (r.iterations <= 0) continue;
+      // Timed by hand or not, a benchmark goes by its own name.
+      std::string name = r.benchmark_name();
+      const std::string manual = "/manual_time";
+      if (name.size() > manual.size() &&
+          name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
+        name.resize(name.size() - manual.size());
+      seconds[name] = r.real_accumulated_time / r.iterations;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
