@@ -76,10 +76,11 @@ void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, i
   if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
   for (int i = 0; i < count; ++i) {
     const unsigned char* p = row + i * cellStep;
-    uint16x4_t sum = vdup_n_u16(0);
-    for (int j = 0; j < span; j += 8) sum = vpadal_u8(sum, vld1_u8(p + j));
-    const uint32x2_t pairs = vpaddl_u16(sum);
-    acc[i] += vget_lane_u32(pairs, 0) + vget_lane_u32(pairs, 1);
+    // Each group's pairs summed to 16 bits, then added into 32-bit lanes:
+    // 16-bit lanes would wrap on a span of a thousand bright bytes.
+    uint32x2_t sum = vdup_n_u32(0);
+    for (int j = 0; j < span; j += 8) sum = vpadal_u16(sum, vpaddl_u8(vld1_u8(p + j)));
+    acc[i] += vget_lane_u32(sum, 0) + vget_lane_u32(sum, 1);
   }
 }
 #endif
