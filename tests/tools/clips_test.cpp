@@ -105,10 +105,11 @@ TEST(ClipsTest, SameBytesEveryRunAndBuild) {
   setup.curl = true;
   setup.hand_rest = true;
   setup.shadow = true;
+  setup.screen = true;
   const Rendered a = render(setup), b = render(setup);
   ASSERT_FALSE(a.bytes.empty());
   EXPECT_TRUE(a.bytes == b.bytes);
-  EXPECT_EQ(fnv1a(a.bytes), 0xb8e869b656f6e53bull) << std::hex << fnv1a(a.bytes);
+  EXPECT_EQ(fnv1a(a.bytes), 0x5de151ece746a545ull) << std::hex << fnv1a(a.bytes);
 }
 
 TEST(ClipsTest, FilesReadBackWithTheReplayReaders) {
