@@ -109,7 +109,7 @@ TEST(ClipsTest, SameBytesEveryRunAndBuild) {
   const Rendered a = render(setup), b = render(setup);
   ASSERT_FALSE(a.bytes.empty());
   EXPECT_TRUE(a.bytes == b.bytes);
-  EXPECT_EQ(fnv1a(a.bytes), 0x5de151ece746a545ull) << std::hex << fnv1a(a.bytes);
+  EXPECT_EQ(fnv1a(a.bytes), 0x3fbc04b93ee819feull) << std::hex << fnv1a(a.bytes);
 }
 
 TEST(ClipsTest, FilesReadBackWithTheReplayReaders) {

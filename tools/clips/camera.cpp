@@ -77,7 +77,7 @@ int Camera::motion_samples(double t) const {
     most = std::max(most, std::sqrt(dx * dx + dy * dy));
   }
   if (most < 0.5) return 1;
-  return std::min(4, 1 + int(most / 1.0));
+  return std::min(3, 1 + int(most / 1.0));
 }
 
 double Camera::gain(double t) const {

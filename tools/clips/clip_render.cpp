@@ -139,14 +139,14 @@ void Renderer::frame(const FrameTime& f, std::vector<uint8_t>* out) {
   } else
     set_pages(2 * done, 2 * done + 1);
   // How many samples the exposure needs: the moving edge or fingertip
-  // should step about 4.5 pixels between them, at most 5 samples.
+  // should step about 5 pixels between them, at most 4 samples.
   int k_move = 1;
   if (leaf_turn_ >= 0) {
     const Turn& turn = plan_.turns[size_t(leaf_turn_)];
     double xa, za, xb, zb;
     leaf_corner(leaf_at(turn, t, l), l, &xa, &za);
     leaf_corner(leaf_at(turn, t + e, l), l, &xb, &zb);
-    k_move = std::max(k_move, 1 + int((std::fabs(xa - xb) + 0.3 * std::fabs(za - zb)) / 4.5));
+    k_move = std::max(k_move, 1 + int((std::fabs(xa - xb) + 0.3 * std::fabs(za - zb)) / 5));
   }
   if (hand_turn >= 0) {
     const Turn& turn = plan_.turns[size_t(hand_turn)];
@@ -155,9 +155,9 @@ void Renderer::frame(const FrameTime& f, std::vector<uint8_t>* out) {
                          ? 0.0
                          : std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)) +
                                std::fabs(a.dir - b.dir) * a.length;
-    k_move = std::max(k_move, 1 + int(d / 4.5));
+    k_move = std::max(k_move, 1 + int(d / 5));
   }
-  k_move = std::min(k_move, 5);
+  k_move = std::min(k_move, 4);
   const int k_cam = camera_.motion_samples(t);
   const bool moving = leaf_turn_ >= 0 || hand_turn >= 0;
   const int k_in = moving ? std::max(k_move, k_cam) : k_cam;

@@ -90,13 +90,13 @@ std::vector<ClipSetup> make_table() {
   c.length = 15;
   c.ci = true;
   t.push_back(c);
-  c = base("shadow", "a shadow passing over the desk and the left page during rests", 30, 7,
+  c = base("shadow", "a shadow passing over the desk and the left page during rests", 24, 7,
            Desk::kWood, 1, 5, 113);
   c.shadow = true;
   c.rest_min = 3;
   c.rest_max = 5;
   t.push_back(c);
-  c = base("curl", "leaves landing curled near the gutter, settling over 1-2 s", 30, 7, Desk::kGrey,
+  c = base("curl", "leaves landing curled near the gutter, settling over 1-2 s", 24, 7, Desk::kGrey,
            3, 12, 114);
   c.curl = true;
   t.push_back(c);
