@@ -107,7 +107,7 @@ typedef struct _SteadySettingsQM {
   int threshold;    /* the fixed threshold, tenths of a level [80]; 1..2550 */
   int thresholdMin; /* bounds of the adaptive threshold [25]; 1..2550 */
   int thresholdMax; /* [300]; thresholdMin..2550 */
-  int noiseFactor;  /* adaptive threshold over the noise, tenths [45]; 10..200 */
+  int noiseFactor;  /* adaptive threshold over the noise, tenths [60]; 10..200 */
   int shake;        /* shift forgiven, hundredths of a cell [30]; 0 (off)..100 */
   int despeckle;    /* 1: a changed cell needs a changed neighbour [1] */
   int stillShare;   /* at most this changed: still, per mille [12]; 0..1000 */

@@ -52,7 +52,7 @@ QM_API void steadySettingsDefaults(SteadySettingsQM* s) {
   s->threshold = 80;
   s->thresholdMin = 25;
   s->thresholdMax = 300;
-  s->noiseFactor = 45;
+  s->noiseFactor = 60;
   s->shake = 30;
   s->despeckle = 1;
   s->stillShare = 12;
