@@ -109,19 +109,18 @@ int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame
   return 0;
 }
 
-// The steady detector's replay: each decoded frame read in place by
-// steadyDetectorFrame, a send written into its own buffer.
-int replay_all_steady(Run* run) {
-  int code = 0;
-  SteadyDetectorQM* detector = steadyDetectorCreate(&run->settings.steady_settings, &code);
-  if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
-  std::vector<uint8_t> frame, out;
+// Reads every frame and its time and hands them to replay(i, time_ms,
+// frame), which returns 0 or the exit code that stops the run; a bad frame,
+// a bad time and an input of no frames stop it too. Returns 0, or the exit
+// code of the first failure.
+template <typename Replay>
+int for_each_frame(Run* run, std::vector<uint8_t>* frame, Replay replay) {
   FrameSource& source = run->input.source;
   Progress progress;
   int rc = 0;
   for (int64_t i = 0; rc == 0; ++i) {
     std::string error;
-    const ReadStatus st = read_frame(&source, &frame, &error);
+    const ReadStatus st = read_frame(&source, frame, &error);
     if (st == ReadStatus::kEnd) break;
     if (st == ReadStatus::kError) {
       rc = fail(run->input.name, error, kExitInput);
@@ -129,16 +128,29 @@ int replay_all_steady(Run* run) {
     }
     int64_t time_ms = 0;
     if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
-    const CameraFrameQM camera = camera_frame(source, frame.data());
-    out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
-    const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
-    rc = note_frame(run, r, out, nullptr);
+    rc = replay(i, time_ms);
     progress.update(i + 1, time_ms);
   }
   progress.clear();
-  steadyDetectorFree(detector);
   if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
     rc = fail(run->input.name, "empty input: no frames", kExitInput);
+  return rc;
+}
+
+// The steady detector's replay: each decoded frame read in place by
+// steadyDetectorFrame, a send written into its own buffer.
+int replay_all_steady(Run* run) {
+  int code = 0;
+  SteadyDetectorQM* detector = steadyDetectorCreate(&run->settings.steady_settings, &code);
+  if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
+  std::vector<uint8_t> frame, out;
+  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
+    const CameraFrameQM camera = camera_frame(run->input.source, frame.data());
+    out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
+    const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
+    return note_frame(run, r, out, nullptr);
+  });
+  steadyDetectorFree(detector);
   return rc;
 }
 
@@ -149,27 +161,12 @@ int replay_all(Run* run) {
   std::vector<uint8_t> frame;
   StageImages stages;
   StageImages* want_stages = run->opt.stages ? &stages : nullptr;
-  FrameSource& source = run->input.source;
-  Progress progress;
-  int rc = 0;
-  for (int64_t i = 0; rc == 0; ++i) {
-    std::string error;
-    const ReadStatus st = read_frame(&source, &frame, &error);
-    if (st == ReadStatus::kEnd) break;
-    if (st == ReadStatus::kError) {
-      rc = fail(run->input.name, error, kExitInput);
-      break;
-    }
-    int64_t time_ms = 0;
-    if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
-    const FrameRecord r = replay_frame(&md, run->settings, source, &frame, i, time_ms, want_stages);
-    rc = note_frame(run, r, frame, want_stages);
-    progress.update(i + 1, time_ms);
-  }
-  progress.clear();
+  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
+    const FrameRecord r =
+        replay_frame(&md, run->settings, run->input.source, &frame, i, time_ms, want_stages);
+    return note_frame(run, r, frame, want_stages);
+  });
   cvFreeImageQM(md.frame1);
-  if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
-    rc = fail(run->input.name, "empty input: no frames", kExitInput);
   return rc;
 }
 
