@@ -2,28 +2,27 @@
 // frame by frame. This file is the program's flow: open the input, its
 // timing and the outputs, set up the record, replay every frame, report. A
 // sweep (--sweep) has its own flow (sweep_main.cpp).
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bundled_clips.h"
-#include "corpus_main.h"
-#include "exit_status.h"
-#include "frame_source.h"
-#include "html_index.h"
-#include "options.h"
-#include "replay.h"
-#include "replay_input.h"
-#include "replay_settings.h"
-#include "report_files.h"
-#include "run_description.h"
-#include "send_log.h"
-#include "sweep_main.h"
-#include "truth_report.h"
+#include "cli/exit_status.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "input/bundled_clips.h"
+#include "input/frame_source.h"
+#include "input/replay_input.h"
+#include "replay/replay.h"
+#include "replay/replay_settings.h"
+#include "replay/send_log.h"
+#include "report/html_index.h"
+#include "report/report_files.h"
+#include "report/run_description.h"
+#include "sweep/corpus_main.h"
+#include "sweep/sweep_main.h"
+#include "truth/truth_report.h"
 
 namespace qm_tools {
 namespace {
@@ -78,24 +77,13 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
   return 0;
 }
 
-// A line on a terminal's standard error while a long input is read.
-struct Progress {
-  bool on = isatty(STDERR_FILENO);
-  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-  bool shown = false;
-  void update(int64_t frames, int64_t time_ms) {
-    if (!on) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::milliseconds(200)) return;
-    last = now;
-    shown = true;
-    std::fprintf(stderr, "\rmd-replay: frame %lld (%.1f s)   ", static_cast<long long>(frames),
-                 double(time_ms) / 1000.0);
-  }
-  void clear() {
-    if (shown) std::fprintf(stderr, "\r%60s\r", "");
-  }
-};
+// "frame 120 (11.9 s)", on the progress line.
+std::string progress_text(int64_t frames, int64_t time_ms) {
+  char text[80];
+  std::snprintf(text, sizeof text, "frame %lld (%.1f s)   ", static_cast<long long>(frames),
+                double(time_ms) / 1000.0);
+  return text;
+}
 
 // One replayed frame: kept, logged, and its send and stages written out.
 int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame,
@@ -129,7 +117,7 @@ int for_each_frame(Run* run, std::vector<uint8_t>* frame, Replay replay) {
     int64_t time_ms = 0;
     if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
     rc = replay(i, time_ms);
-    progress.update(i + 1, time_ms);
+    if (progress.due()) progress.show(progress_text(i + 1, time_ms));
   }
   progress.clear();
   if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)

@@ -13,10 +13,10 @@
 #include "clip_math.h"
 #include "clip_render.h"
 #include "clip_table.h"
-#include "frame_source.h"
 #include "hand_leaf.h"
+#include "input/frame_source.h"
 #include "page_images.h"
-#include "truth.h"
+#include "truth/truth.h"
 
 namespace {
 

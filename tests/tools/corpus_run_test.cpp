@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "corpus.h"
+#include "sweep/corpus.h"
 #include "tool_run.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_source.h"
-#include "sample_clip.h"
+#include "input/frame_source.h"
+#include "input/sample_clip.h"
 #include "tool_run.h"
 
 namespace fs = std::filesystem;

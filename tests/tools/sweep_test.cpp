@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "hard_clip.h"
-#include "sample_clip.h"
+#include "input/hard_clip.h"
+#include "input/sample_clip.h"
 #include "tool_run.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The pieces a sweep's verdict rests on: the truth file's accepted forms,
 // the scores of sends against pages, the ranking rule and the order of a
 // grid's settings. (What the tool refuses, and how, is in sweep_test.)
-#include "truth.h"
+#include "truth/truth.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "sweep_grid.h"
-#include "sweep_ranking.h"
+#include "cli/options.h"
+#include "sweep/sweep_grid.h"
+#include "truth/sweep_ranking.h"
 
 namespace {
 

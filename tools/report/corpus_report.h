@@ -1,0 +1,49 @@
+// What a corpus run keeps of each clip, and the report it writes under
+// --out DIR: heatmap.svg of the totals (with --sweep), results.csv (with
+// --sweep), each clip's timeline under the best setting (clips/), and
+// index.html with the best settings, the heat map, a table of the clips and
+// one of the conditions under the best setting, and the clips' timelines.
+#ifndef QM_TOOLS_REPORT_CORPUS_REPORT_H_
+#define QM_TOOLS_REPORT_CORPUS_REPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "replay/replay.h"
+#include "sweep/corpus.h"
+#include "truth/truth.h"
+
+namespace qm_tools {
+
+struct ClipRun {
+  const CorpusClip* clip = nullptr;
+  std::vector<int64_t> times;  // every frame's, by index
+  Truth truth;
+  std::vector<TruthScore> scores;                 // by setting
+  std::vector<std::vector<FrameRecord>> records;  // by setting, with --out
+};
+
+struct CorpusReportInput {
+  const Corpus& corpus;
+  const std::vector<std::string>& described;  // what ran
+  const std::vector<std::string>& best;       // the best settings' lines, or none
+  const std::vector<ClipRun>& clips;
+  const std::vector<TruthScore>& totals;  // by setting
+  size_t shown = 0;                       // the setting the clips are shown under
+  const std::vector<ReplaySettings>& settings;
+};
+
+// Writes the report; 0, or kExitInput once the failure is printed.
+int write_corpus_report(const Options& options, const CorpusReportInput& input,
+                        const std::string& results_csv);
+
+// "x/lamp-01.y4m: 2 of 2 pages caught, ..." style rows of a table: the
+// clip's name, condition, frames and its scores under setting k.
+std::vector<std::string> clip_cells(const ClipRun& clip, size_t k);
+std::vector<std::string> score_cells(const TruthScore& score);
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_REPORT_CORPUS_REPORT_H_

@@ -1,0 +1,99 @@
+// The lines that describe a replay, built from its options, its input and
+// the detector record it starts from.
+#include "report/run_description.h"
+
+#include <cstdio>
+
+#include "replay/steady_fields.h"
+
+namespace qm_tools {
+namespace {
+
+const MotionDetection kStaticThresholds = QM_MOTION_STATIC_DEFAULTS;
+
+// "sample clip: 320x240 nv21 (code 106, 1 channel), Y4M C420jpeg"
+std::string input_line(const std::string& name, const FrameSource& src) {
+  const PixelFormatInfo& f = format_info(src.format);
+  std::string line = name + ": " + std::to_string(src.width) + "x" + std::to_string(src.height) +
+                     " " + f.name + " (code " + std::to_string(f.code) + ", " +
+                     std::to_string(f.channels) + " channel" + (f.channels > 1 ? "s" : "") + ")";
+  line += src.y4m ? ", Y4M C" + (src.colour.empty() ? std::string("420") : src.colour) : ", raw";
+  return line;
+}
+
+std::string timing_line(const Options& o, const FrameSource& src) {
+  if (!o.timestamps.empty()) return "timestamps: from " + o.timestamps;
+  return "timestamps: " + std::to_string(src.rate.num) +
+         (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) + " fps";
+}
+
+std::string record_line(const Options& o, const MotionDetection& md) {
+  char rec[320];
+  std::snprintf(rec, sizeof rec,
+                "record: %s; dstHeight %d, cropRate %d, send_state %d, serverWaitTime %d ms, "
+                "compareTimer %lld ms, lastTimer %lld, lastMdTimer %lld",
+                o.initialise ? "initialised (initMotionDetection)" : "static values", md.dstHeight,
+                md.cropRate, md.send_state, md.serverWaitTime,
+                static_cast<long long>(md.compareTimer), static_cast<long long>(md.lastTimer),
+                static_cast<long long>(md.lastMdTimer));
+  return rec;
+}
+
+std::string call_line(const Options& o) {
+  if (o.explicit_thresholds)
+    return "each frame: getMotionResultThreshold(min_thr " + std::to_string(o.thresholds_min) +
+           ", max_thr " + std::to_string(o.thresholds_max) + ", ocrFlag " + std::to_string(o.ocr) +
+           ")";
+  return "each frame: getMotionResult(ocrFlag " + std::to_string(o.ocr) + ", fingerFlag " +
+         std::to_string(o.finger) + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> describe_steady(const SteadySettingsQM& s) {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::string all, changed;
+  for (const SteadyField& f : kSteadyFields) {
+    const std::string item = std::string(steady_sweep_name(f)) + " " + std::to_string(s.*f.field);
+    all += (all.empty() ? "" : ", ") + item;
+    if (s.*f.field != shipped.*f.field) changed += (changed.empty() ? "" : ", ") + item;
+  }
+  return {"detector: the steady detector (steady_detect_c.h), one steadyDetectorCreate a replay",
+          "steady settings: " + all,
+          changed.empty() ? "steady settings changed from the shipped: none"
+                          : "steady settings changed from the shipped: " + changed,
+          "each frame: steadyDetectorFrame on the decoded frame in place"};
+}
+
+std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::vector<std::string> lines;
+  for (const SteadyField& f : kSteadyFields)
+    if (s.*f.field != shipped.*f.field)
+      lines.push_back(std::string("s.") + f.c_name + " = " + std::to_string(s.*f.field) + ";");
+  return lines;
+}
+
+std::vector<std::string> describe_run(const Options& options, const std::string& name,
+                                      const FrameSource& source, const MotionDetection& initial) {
+  if (options.steady) {
+    std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+    SteadySettingsQM s = options.steady_settings;
+    s.sendWhole = options.ocr;
+    for (const std::string& line : describe_steady(s)) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> lines = {input_line(name, source), timing_line(options, source),
+                                    record_line(options, initial), call_line(options)};
+  // Both entry points set the thresholds before every comparison, so the
+  // initial ones are never used; say so rather than let a tuner wonder.
+  if (options.min_thr != kStaticThresholds.min_thr || options.max_thr != kStaticThresholds.max_thr)
+    lines.push_back(
+        "note: --min-thr and --max-thr are replaced on every accepted frame "
+        "(mode table or --thresholds) and so have no effect");
+  return lines;
+}
+
+}  // namespace qm_tools

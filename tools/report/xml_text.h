@@ -1,0 +1,14 @@
+// Text for SVG and HTML files: markup characters escaped, and anything that
+// is not valid UTF-8 (a file name in another encoding) replaced by '?'.
+#ifndef QM_TOOLS_REPORT_XML_TEXT_H_
+#define QM_TOOLS_REPORT_XML_TEXT_H_
+
+#include <string>
+
+namespace qm_tools {
+
+std::string xml_text(const std::string& raw);
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_REPORT_XML_TEXT_H_

@@ -1,0 +1,143 @@
+#include "sweep/sweep_summary.h"
+
+#include "replay/steady_fields.h"
+#include "report/run_description.h"
+
+namespace qm_tools {
+namespace {
+
+// A CSV field: quoted when it holds a comma or a quote.
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::string axis_text(const SweepAxis& a) {
+  const std::string name = sweep_name_text(a.name);
+  if (a.values.size() == 1) return name + " " + std::to_string(a.values[0]);
+  const int step = a.values[1] - a.values[0];
+  return name + " " + std::to_string(a.values.front()) + " to " + std::to_string(a.values.back()) +
+         " step " + std::to_string(step) + " (" + std::to_string(a.values.size()) + " values)";
+}
+
+}  // namespace
+
+std::string results_csv(const Options& base, const std::vector<TruthScore>& scores) {
+  const SweepGrid& grid = base.sweep;
+  std::string csv = "setting";
+  for (const SweepAxis& a : grid.axes) csv += std::string(",") + sweep_name_text(a.name);
+  csv += ",sends,caught,missed,duplicates,false_sends,median_delay_ms,worst_delay_ms,flags\n";
+  for (size_t k = 0; k < scores.size(); ++k) {
+    const TruthScore& s = scores[k];
+    csv += std::to_string(k + 1);
+    for (int v : setting_values(grid, k)) csv += "," + std::to_string(v);
+    csv += "," + std::to_string(s.sends) + "," + std::to_string(s.caught) + "," +
+           std::to_string(s.missed) + "," + std::to_string(s.duplicates) + "," +
+           std::to_string(s.false_sends) + ",";
+    if (s.has_delay)
+      csv += delay_text(s.median_delay_ms) + "," + std::to_string(s.worst_delay_ms);
+    else
+      csv += ",";
+    csv += "," + csv_field(setting_flags(base, grid, k)) + "\n";
+  }
+  return csv;
+}
+
+std::string grid_text(const SweepGrid& grid) {
+  std::string text;
+  for (const SweepAxis& a : grid.axes) text += (text.empty() ? "" : " x ") + axis_text(a);
+  const size_t n = grid.size();
+  return text + ": " + std::to_string(n) + (n == 1 ? " setting" : " settings");
+}
+
+namespace {
+
+// The steady detector as an app sets it up: the shipped settings, the fields
+// that differ, the detector and its per-frame call.
+std::vector<std::string> steady_shipping_lines(const Options& o) {
+  SteadySettingsQM s = o.steady_settings;
+  s.sendWhole = o.ocr;
+  std::vector<std::string> lines = {"SteadySettingsQM s; steadySettingsDefaults(&s);"};
+  const std::vector<std::string> set = steady_assignments(s);
+  if (set.empty()) lines.back() += "  (the shipped settings, nothing to change)";
+  for (const std::string& line : set) lines.push_back(line);
+  lines.push_back("SteadyDetectorQM* d = steadyDetectorCreate(&s, &err);");
+  lines.push_back("each frame: steadyDetectorFrame(d, &frame, frameTimeMs, out, outCapacity)");
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> shipping_lines(const Options& o, const FrameSource& source) {
+  if (o.steady) return steady_shipping_lines(o);
+  const PixelFormatInfo& f = format_info(source.format);
+  std::vector<std::string> lines;
+  if (o.initialise) {
+    lines.push_back("jniMoveDetectInit(" + std::to_string(o.min_thr) + ", " +
+                    std::to_string(o.max_thr) + ", " + std::to_string(o.min_thr_wait) + ", " +
+                    std::to_string(o.dst_height) + ", " + std::to_string(o.crop_rate) + ", " +
+                    std::to_string(o.send_wait) + ", " + std::to_string(o.compare_interval) +
+                    ", nowTime)");
+  } else {
+    lines.push_back("no jniMoveDetectInit: the detector's static values");
+  }
+  const std::string frame = "image, " + std::to_string(source.width) + ", " +
+                            std::to_string(source.height) + ", " + std::to_string(f.channels) +
+                            ", " + std::to_string(f.code) + ", frameTimeMs, ";
+  if (o.explicit_thresholds) {
+    lines.push_back(
+        "each frame: jniMoveDetectThreshold(" + frame + std::to_string(o.thresholds_min) + ", " +
+        std::to_string(o.thresholds_max) + ", " + std::to_string(o.ocr) + ", 0): min_thr " +
+        std::to_string(o.thresholds_min) + ", max_thr " + std::to_string(o.thresholds_max));
+  } else {
+    lines.push_back("each frame: jniMoveDetect(" + frame + std::to_string(o.ocr) + ", " +
+                    std::to_string(o.finger) + ", 0)");
+  }
+  return lines;
+}
+
+std::string steady_sweep_line(const Options& o) {
+  SteadySettingsQM s = o.steady_settings;
+  s.sendWhole = o.ocr;
+  std::string line =
+      "each setting: its own steady detector (steadyDetectorCreate), each frame through "
+      "steadyDetectorFrame on the one decoded frame; the settings not swept: ";
+  std::string others;
+  for (const std::string& a : steady_assignments(s)) {
+    bool swept = false;
+    for (const SweepAxis& axis : o.sweep.axes) {
+      const int f = steady_field_index(axis.name);
+      swept =
+          swept || (f >= 0 && a.rfind(std::string("s.") + kSteadyFields[f].c_name + " ", 0) == 0);
+    }
+    if (!swept) others += (others.empty() ? "" : " ") + a;
+  }
+  return line + (others.empty() ? "shipped" : others);
+}
+
+std::vector<std::string> best_lines(const Options& base, const FrameSource& source,
+                                    const std::vector<TruthScore>& scores,
+                                    const std::vector<size_t>& best, size_t max_listed) {
+  std::vector<std::string> lines;
+  if (best.empty()) return lines;
+  const size_t n = scores.size();
+  lines.push_back("best " + std::string(best.size() == 1 ? "setting" : "settings") + " of " +
+                  std::to_string(n) +
+                  (best.size() > 1 ? " (" + std::to_string(best.size()) + " tie)" : "") + ": " +
+                  score_text(scores[best[0]]));
+  for (size_t i = 0; i < best.size() && i < max_listed; ++i) {
+    const size_t k = best[i];
+    lines.push_back("  setting " + std::to_string(k + 1) + ": " + setting_text(base.sweep, k) +
+                    " (md-replay ... " + setting_flags(base, base.sweep, k) + ")");
+    for (const std::string& s : shipping_lines(setting_options(base, base.sweep, k), source))
+      lines.push_back("    " + s);
+  }
+  if (best.size() > max_listed)
+    lines.push_back("  and " + std::to_string(best.size() - max_listed) +
+                    " more that tie (see the results CSV)");
+  return lines;
+}
+
+}  // namespace qm_tools

@@ -1,0 +1,41 @@
+// The marked pages in md-replay's own output: the truth file read (or the
+// failure printed), checked against the frames replayed, the score lines of
+// a replay, and the pages as spans of its timeline.
+#ifndef QM_TOOLS_TRUTH_TRUTH_REPORT_H_
+#define QM_TOOLS_TRUTH_TRUTH_REPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "replay/replay.h"
+#include "report/timeline_svg.h"
+#include "truth/truth.h"
+
+namespace qm_tools {
+
+// Reads and parses path; 0, or kExitInput once the failure is printed.
+int load_truth(const std::string& path, Truth* truth);
+
+// Checks the pages against the frames' times; 0, or kExitInput once the
+// failure is printed.
+int check_truth_against(const std::string& path, const Truth& truth,
+                        const std::vector<int64_t>& frame_times);
+
+// The times of frames, by index.
+std::vector<int64_t> frame_times_of(const std::vector<FrameRecord>& frames);
+// The frames among records that were sent.
+std::vector<SendTime> send_times_of(const std::vector<FrameRecord>& records);
+
+// "truth: ..." with the scores, then a line a page and the false sends.
+std::vector<std::string> truth_lines(const Truth& truth, const TruthScore& score);
+
+// The pages on a timeline: a frame range from its first frame's time to the
+// time of the frame after its last (or its last), labelled "page N" and
+// whether it was caught.
+std::vector<MarkedSpan> marked_spans(const Truth& truth, const std::vector<int64_t>& frame_times,
+                                     const TruthScore& score);
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_TRUTH_TRUTH_REPORT_H_
