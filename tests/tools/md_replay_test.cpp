@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,18 +31,6 @@ bool have_ffmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
 
 // A scratch directory per test, removed afterwards.
 using ReplayTest = ToolTest;
-
-std::vector<std::vector<std::string>> read_csv(const std::string& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    std::vector<std::string> cells;
-    std::stringstream s(line);
-    for (std::string c; std::getline(s, c, ',');) cells.push_back(c);
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 // Frame indices whose "sent" column is 1.
 std::vector<int> sent_frames(const std::vector<std::vector<std::string>>& csv) {
@@ -107,7 +94,7 @@ TEST_P(SampleClipSettings, SendsAtTheFramesTheScriptImplies) {
   const Result r = run(std::string(c.flags) + " --stages --out " + quote(path("out")) + " --log " +
                        quote(path("log.csv")));
   ASSERT_EQ(r.exit, 0) << r.err;
-  const auto csv = read_csv(path("log.csv"));
+  const auto csv = csv_lines(path("log.csv"));
   ASSERT_EQ(csv.size(), size_t(qm_tools::kSampleFrames) + 1);
   EXPECT_EQ(sent_frames(csv), c.sends);
   int accepted = 0;
@@ -166,7 +153,7 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
   EXPECT_EQ(slurp(out + "/notes.txt"), "mine");
   EXPECT_EQ(slurp(out + "/sends/old.png"), "not the tool's");
 
-  const auto csv = read_csv(path("log.csv"));
+  const auto csv = csv_lines(path("log.csv"));
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(csv[0], (std::vector<std::string>{"index", "time_ms", "accepted", "changes", "state",
                                               "min_thr", "max_thr", "sent"}));
@@ -322,7 +309,7 @@ TEST_F(ReplayTest, Y4mFromFfmpegReplaysFromAPipeAndAFile) {
     EXPECT_NE(r.out.find(std::string("160x120 ") + (pix[0] == 'g' ? "gray" : "nv21")),
               std::string::npos)
         << r.out;
-    const auto csv = read_csv(path("pipe.csv"));
+    const auto csv = csv_lines(path("pipe.csv"));
     ASSERT_EQ(csv.size(), 31u);
     EXPECT_EQ(csv.back()[1], "2900");  // frame 29 at 10 fps
   }
@@ -342,7 +329,7 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
   const Result ref =
       run("--out " + quote(path("ref")) + " --log " + quote(path("ref.csv")) + " " + quote(clip));
   ASSERT_EQ(ref.exit, 0) << ref.err;
-  ASSERT_EQ(sent_frames(read_csv(path("ref.csv"))), sends_with_static_values());
+  ASSERT_EQ(sent_frames(csv_lines(path("ref.csv"))), sends_with_static_values());
   const Png ref_png = read_png(path("ref/sends/frame-000021.png"));
 
   std::string times;
@@ -365,7 +352,7 @@ TEST_F(ReplayTest, RawFramesInEveryFormatReplayLikeTheClip) {
         run(std::string("--format ") + f.format + " --size 320x240 " + timing + " --out " +
             quote(out) + " --log " + quote(out + ".csv") + " " + quote(raw));
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(sent_frames(read_csv(out + ".csv")), sends_with_static_values());
+    EXPECT_EQ(sent_frames(csv_lines(out + ".csv")), sends_with_static_values());
 
     // The sent frame, halved in its own format, looks like the reference:
     // same brightness, and in colour the same brown desk (red above blue).

@@ -12,8 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/options.h"
 #include "input/hard_clip.h"
 #include "input/sample_clip.h"
+#include "motion_detect_c.h"
+#include "replay/replay_settings.h"
+#include "sweep/sweep_grid.h"
 #include "tool_run.h"
 
 namespace {
@@ -100,6 +104,89 @@ INSTANTIATE_TEST_SUITE_P(
         EqualCase{"gray_one_wide", 3, "--format gray --size 1x3 --fps 5 --thresholds 1,0",
                   "max-thr=0:1:1,dst-height=1:3:2"}),
     [](const testing::TestParamInfo<EqualCase>& i) { return std::string(i.param.name); });
+
+// ---- The call that ships a setting ----------------------------------------
+
+struct ShipCase {
+  const char* name;
+  const char* flags;     // the sweep's own flags besides --truth and --sweep
+  const char* sweep;     // one setting
+  int min_thr, max_thr;  // what the printed call leaves in the record
+};
+
+class ShippedCall : public tool_run::ToolTest, public testing::WithParamInterface<ShipCase> {};
+
+// Splits on spaces, for parse_options.
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> w;
+  for (size_t i = 0; i < s.size();) {
+    const size_t end = std::min(s.find(' ', i), s.size());
+    if (end > i) w.push_back(s.substr(i, end - i));
+    i = end + 1;
+  }
+  return w;
+}
+
+// The jniMoveDetectInit that the sweep prints for its best setting, passed
+// as an app passes it, leaves the record that setting replayed from: the
+// swept and given values, and as thresholds the static record's unless
+// --min-thr or --max-thr were given (the replay starts from those scaled
+// once more; every accepted frame replaces both, so no send depends on
+// them). Where the crop rate keeps no threshold the output says so.
+TEST_P(ShippedCall, ThroughInitialisationItGivesTheSettingsRecord) {
+  const ShipCase& c = GetParam();
+  spill(path("page.truth"), "19-39\n");
+  const std::string flags =
+      std::string(c.flags) + " --truth " + path("page.truth") + " --sweep " + c.sweep;
+  const Result r = run(flags);
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const size_t at = r.out.find("jniMoveDetectInit(");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  int a[7];
+  ASSERT_EQ(
+      std::sscanf(r.out.c_str() + at, "jniMoveDetectInit(%d, %d, %d, %d, %d, %d, %d, nowTime)",
+                  &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6]),
+      7)
+      << r.out;
+  MotionDetection shipped = QM_MOTION_STATIC_DEFAULTS;
+  initMotionDetection(&shipped, a[0], a[1], a[2], a[3], a[4], a[5], a[6], 0);
+
+  std::vector<std::string> argv_text = words("md-replay " + flags);
+  std::vector<char*> argv;
+  for (std::string& w : argv_text) argv.push_back(&w[0]);
+  qm_tools::Options base;
+  std::string error;
+  ASSERT_TRUE(qm_tools::parse_options(int(argv.size()), argv.data(), &base, &error)) << error;
+  ASSERT_EQ(base.sweep.size(), 1u);
+  const MotionDetection replayed =
+      qm_tools::replay_settings(qm_tools::setting_options(base, base.sweep, 0)).initial;
+  EXPECT_EQ(shipped.dstHeight, replayed.dstHeight);
+  EXPECT_EQ(shipped.cropRate, replayed.cropRate);
+  EXPECT_EQ(shipped.minThrWaitTime, replayed.minThrWaitTime);
+  EXPECT_EQ(shipped.serverWaitTime, replayed.serverWaitTime);
+  EXPECT_EQ(shipped.compareTimer, replayed.compareTimer);
+  EXPECT_EQ(shipped.send_state, replayed.send_state);
+  EXPECT_EQ(shipped.lastTimer, replayed.lastTimer);
+  EXPECT_EQ(shipped.lastMdTimer, replayed.lastMdTimer);
+  EXPECT_EQ(shipped.min_thr, c.min_thr);
+  EXPECT_EQ(shipped.max_thr, c.max_thr);
+  const bool said = r.out.find("initialisation keeps 0 for both thresholds") != std::string::npos;
+  EXPECT_EQ(said, c.min_thr == 0) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, ShippedCall,
+    testing::Values(
+        // 26 and 134 are the record's already; the app passes 39 and 200.
+        ShipCase{"static_crop", "", "send-wait=500", 26, 134},
+        ShipCase{"no_crop", "", "crop-rate=0,compare-interval=200", 26, 134},
+        ShipCase{"crop_66", "--min-thr-wait 250", "crop-rate=66,dst-height=60", 26, 134},
+        ShipCase{"crop_99", "", "crop-rate=99", 26, 134},
+        // Given thresholds are what an app passes: the replay's own record.
+        ShipCase{"given", "--min-thr 40 --max-thr 300", "crop-rate=50", 20, 150},
+        // Every row cropped: initialisation keeps 0 whatever is passed.
+        ShipCase{"crop_all", "", "crop-rate=100", 0, 0}),
+    [](const testing::TestParamInfo<ShipCase>& i) { return std::string(i.param.name); });
 
 // ---- Refusals ---------------------------------------------------------------
 

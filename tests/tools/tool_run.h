@@ -90,17 +90,22 @@ inline std::vector<std::string> csv_fields(const std::string& line) {
   return fields;
 }
 
+// A CSV file as its lines' fields, the header first.
+inline std::vector<std::vector<std::string>> csv_lines(const std::string& path) {
+  std::vector<std::vector<std::string>> lines;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) lines.push_back(csv_fields(line));
+  return lines;
+}
+
 // A CSV file as rows of named fields (by its header).
 inline std::vector<std::map<std::string, std::string>> read_csv(const std::string& path) {
   std::vector<std::map<std::string, std::string>> rows;
-  std::ifstream f(path);
-  std::string line;
-  if (!std::getline(f, line)) return rows;
-  const std::vector<std::string> header = csv_fields(line);
-  while (std::getline(f, line)) {
-    const std::vector<std::string> v = csv_fields(line);
+  const std::vector<std::vector<std::string>> lines = csv_lines(path);
+  for (size_t r = 1; r < lines.size(); ++r) {
     std::map<std::string, std::string> row;
-    for (size_t i = 0; i < header.size() && i < v.size(); ++i) row[header[i]] = v[i];
+    for (size_t i = 0; i < lines[0].size() && i < lines[r].size(); ++i)
+      row[lines[0][i]] = lines[r][i];
     rows.push_back(row);
   }
   return rows;

@@ -1,5 +1,9 @@
 #include "sweep/sweep_summary.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "motion_detect_c.h"
 #include "replay/steady_fields.h"
 #include "report/run_description.h"
 
@@ -54,6 +58,44 @@ std::string grid_text(const SweepGrid& grid) {
 
 namespace {
 
+// The least threshold that initialisation keeps as stored at the crop rate
+// (it keeps (x * (100 - cropRate)) / 100), or -1 when none does: at crop
+// rate 100 it keeps 0 whatever is passed.
+int64_t threshold_passed_for(int stored, int crop_rate) {
+  if (crop_rate >= 100) return stored == 0 ? 0 : -1;
+  const int64_t share = 100 - crop_rate;
+  return (int64_t(stored) * 100 + share - 1) / share;
+}
+
+bool given(const Options& o, const char* flag) {
+  return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
+}
+
+// The exact detector's initialisation as an app calls it. A threshold given
+// as a flag is what an app passes, and the replay passed it so too; one not
+// given stands for the static record's, which is already scaled by the crop
+// rate, so the call passes what initialisation scales back to it.
+std::vector<std::string> init_lines(const Options& o) {
+  static const MotionDetection kStatic = QM_MOTION_STATIC_DEFAULTS;
+  const int64_t min_thr =
+      given(o, "--min-thr") ? o.min_thr : threshold_passed_for(kStatic.min_thr, o.crop_rate);
+  const int64_t max_thr =
+      given(o, "--max-thr") ? o.max_thr : threshold_passed_for(kStatic.max_thr, o.crop_rate);
+  const bool reached = min_thr >= 0 && max_thr >= 0;
+  std::vector<std::string> lines = {
+      "jniMoveDetectInit(" + std::to_string(reached ? min_thr : o.min_thr) + ", " +
+      std::to_string(reached ? max_thr : o.max_thr) + ", " + std::to_string(o.min_thr_wait) + ", " +
+      std::to_string(o.dst_height) + ", " + std::to_string(o.crop_rate) + ", " +
+      std::to_string(o.send_wait) + ", " + std::to_string(o.compare_interval) + ", nowTime)"};
+  if (!reached)
+    lines.push_back("  (at crop rate " + std::to_string(o.crop_rate) +
+                    " initialisation keeps 0 for both thresholds whatever is passed, not the "
+                    "static " +
+                    std::to_string(kStatic.min_thr) + " and " + std::to_string(kStatic.max_thr) +
+                    "; every accepted frame replaces both, so no send depends on them)");
+  return lines;
+}
+
 // The steady detector as an app sets it up: the shipped settings, the fields
 // that differ, the detector and its per-frame call.
 std::vector<std::string> steady_shipping_lines(const Options& o) {
@@ -75,11 +117,7 @@ std::vector<std::string> shipping_lines(const Options& o, const FrameSource& sou
   const PixelFormatInfo& f = format_info(source.format);
   std::vector<std::string> lines;
   if (o.initialise) {
-    lines.push_back("jniMoveDetectInit(" + std::to_string(o.min_thr) + ", " +
-                    std::to_string(o.max_thr) + ", " + std::to_string(o.min_thr_wait) + ", " +
-                    std::to_string(o.dst_height) + ", " + std::to_string(o.crop_rate) + ", " +
-                    std::to_string(o.send_wait) + ", " + std::to_string(o.compare_interval) +
-                    ", nowTime)");
+    lines = init_lines(o);
   } else {
     lines.push_back("no jniMoveDetectInit: the detector's static values");
   }
