@@ -1,7 +1,7 @@
 // md-replay: recorded camera frames through the detector's entry points,
 // frame by frame. This file is the program's flow: open the input, its
 // timing and the outputs, set up the record, replay every frame, report. A
-// sweep (--sweep) has its own flow (sweep_main.cpp).
+// sweep (--sweep) has its own flow (sweep/sweep_main.cpp).
 
 #include <algorithm>
 #include <cstdio>

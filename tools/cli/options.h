@@ -39,11 +39,11 @@ struct Options {
   std::string log, out;  // with --sweep, log is a directory
   bool stages = false;
   std::string write_sample;
-  std::string clip = "sample";  // the bundled clip without INPUT (bundled_clips.h)
+  std::string clip = "sample";  // the bundled clip without INPUT (input/bundled_clips.h)
   bool clip_given = false;
   bool help = false;
 
-  // Marked pages to score the sends against (truth.h).
+  // Marked pages to score the sends against (truth/truth.h).
   std::string truth;
 
   // A sweep: its grid, its results CSV, the two settings of its heat map
@@ -61,7 +61,7 @@ struct Options {
   bool steady = false;
   SteadySettingsQM steady_settings{};
 
-  // A set of clips, each with its marked pages (corpus.h), replayed one after
+  // A set of clips, each with its marked pages (sweep/corpus.h), replayed one after
   // the other under the one setting or the sweep's every setting.
   std::string corpus;
 

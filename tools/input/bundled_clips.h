@@ -1,6 +1,6 @@
 // The clips md-replay carries, by name: "sample" (input/sample_clip.h) and
 // "hard" (input/hard_clip.h). Each comes with the pages it shows at rest,
-// written out as a truth file (truth.h) from the same script that paints it.
+// written out as a truth file (truth/truth.h) from the same script that paints it.
 #ifndef QM_TOOLS_INPUT_BUNDLED_CLIPS_H_
 #define QM_TOOLS_INPUT_BUNDLED_CLIPS_H_
 

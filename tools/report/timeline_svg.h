@@ -16,7 +16,7 @@ namespace qm_tools {
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title);
 
-// A marked page (truth.h) on the timeline: its span in ms, and its label.
+// A marked page (truth/truth.h) on the timeline: its span in ms, and its label.
 struct MarkedSpan {
   int64_t t0_ms = 0, t1_ms = 0;
   std::string label;  // plain text

@@ -3,7 +3,7 @@
 //
 // The corpus file: one clip a line, its fields separated by blanks or tabs,
 //   CLIP TRUTH [TIMESTAMPS]
-// the clip (Y4M), its truth file (truth.h) and, when given, its timestamps
+// the clip (Y4M), its truth file (truth/truth.h) and, when given, its timestamps
 // file (one millisecond value a line). Paths not starting with '/' are taken
 // from the corpus file's folder. '#' starts a comment; blank lines are
 // skipped. A clip is named `<condition>-...` (lamp-01.y4m, shake-desk.y4m):

@@ -53,7 +53,7 @@ constexpr size_t kMaxSweepSettings = 10000;
 bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error);
 // The same for the steady detector's settings (steady set) or the exact
 // one's. The steady detector's ranges are checked by the library, setting
-// by setting, once the whole grid is known (options.cpp).
+// by setting, once the whole grid is known (cli/options.cpp).
 bool parse_sweep(const std::string& text, bool steady, SweepGrid* grid, std::string* error);
 
 // Setting k's value of each axis, in axis order.
