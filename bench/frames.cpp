@@ -2,21 +2,10 @@
 
 namespace qmbench {
 
-const Format kFormats[6] = {
-    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},
-    {"rgb", QM_CV_RGB2GRAY, 3},       {"nv21", QM_CV_YUV2GRAY_NV21, 1},
-    {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
-};
-
 const Size kSizes[3] = {{640, 480}, {1280, 720}, {1920, 1080}};
 
-size_t frame_length(const Format& f, const Size& s) {
-  const size_t pixels = size_t(s.w) * size_t(s.h);
-  return f.code == QM_CV_YUV2GRAY_420 ? pixels * 3 / 2 : pixels * size_t(f.channels);
-}
-
 std::vector<unsigned char> make_frame(const Format& f, const Size& s, int phase) {
-  std::vector<unsigned char> frame(frame_length(f, s));
+  std::vector<unsigned char> frame(frame_length(f, s.w, s.h));
   unsigned state = 12345;
   for (size_t i = 0; i < frame.size(); ++i) {
     state = state * 1103515245u + 12345u;

@@ -7,27 +7,25 @@
 #include <vector>
 
 #include "motion_detect_c.h"
+#include "pixel_formats.h"
 
 namespace qmbench {
 
-struct Format {
-  const char* name;
-  QM_IMAGE_TYPE code;
-  int channels;
-};
+// The six pixel formats (the tests' table) and a frame's length.
+using qmtest::Format;
+using qmtest::frame_length;
+using qmtest::kFormats;
 
 struct Size {
   int w, h;
 };
 
-extern const Format kFormats[6];
 extern const Size kSizes[3];
 
 // Detector settings of the benchmarks: the static working height and crop.
 constexpr int kDstHeight = 50;
 constexpr int kCropRate = 33;
 
-size_t frame_length(const Format& f, const Size& s);
 // A camera-like frame; phase 1 differs from phase 0 in a fifth of its bytes.
 std::vector<unsigned char> make_frame(const Format& f, const Size& s, int phase);
 // "640x480"

@@ -39,16 +39,7 @@ std::vector<Span> rows_read(const Format& f, const Size& s) {
 }
 
 size_t output_bytes(const Format& f, const Size& s) {
-  const size_t w = size_t(s.w), h = size_t(s.h);
-  switch (f.code) {
-    case QM_CV_YUV2GRAY_420:
-      return (h + 1) / 2 * ((w + 1) / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4);
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return (h + 1) / 2 * 4 * ((w + 3) / 4);
-    default:
-      return (h / 2) * (w / 2) * size_t(f.channels);
-  }
+  return size_t(getOutImgSize(s.w, s.h, f.channels, f.code, 0));
 }
 
 void half(benchmark::State& state, Format f, Size s) {

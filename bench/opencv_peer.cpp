@@ -50,7 +50,7 @@ void opencv(benchmark::State& state, Format f, Size s) {
     const cv::Mat kept = small.rowRange(cut, small.rows);
     if (previous.empty()) kept.copyTo(previous);
     cv::absdiff(kept, previous, diff);
-    cv::threshold(diff, mask, 35, 255, cv::THRESH_BINARY);
+    cv::threshold(diff, mask, QM_CHANGE_THRESHOLD, 255, cv::THRESH_BINARY);
     changes = cv::countNonZero(mask);
     kept.copyTo(previous);
     benchmark::DoNotOptimize(changes);

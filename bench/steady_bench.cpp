@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench.h"
 #include "frames.h"
+#include "heap_count.h"
 #include "steady/grid.h"
 #include "steady_detect_c.h"
 
@@ -255,9 +255,9 @@ void steady_rest(benchmark::State& state, Layout l, Size s) {
   Steady st(sc.a.frame);
   if (!bring_to_rest(st, sc.a.frame)) return state.SkipWithError("never came to rest");
   int64_t sent = 0;
-  const int64_t heap0 = heap_calls();
+  const int64_t heap0 = qmheap::allocations();
   for (auto _ : state) sent += st.frame(sc.a.frame) > 0;
-  report(state, heap_calls() - heap0, sent);
+  report(state, qmheap::allocations() - heap0, sent);
   if (st.result().state != QM_STEADY_REST) state.SkipWithError("left the rest");
 }
 
@@ -276,11 +276,11 @@ void steady_moving(benchmark::State& state, Layout l, Size s) {
     if (i % kMovingRun == 0)
       for (int k = 0; k < 2 * kMovingRun; ++k) st.frame(sc.a.frame);
     const CameraFrameQM& f = *frames[++i & 1];
-    const int64_t heap0 = heap_calls();
+    const int64_t heap0 = qmheap::allocations();
     const auto t0 = std::chrono::steady_clock::now();
     const int r = st.frame(f);
     const auto t1 = std::chrono::steady_clock::now();
-    heap += heap_calls() - heap0;
+    heap += qmheap::allocations() - heap0;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     sent += r > 0;
     if (st.result().state != QM_STEADY_MOVING) {
@@ -304,11 +304,11 @@ void decide(benchmark::State& state, Steady& st, const CameraFrameQM* const* sho
     const CameraFrameQM& f = *shows[i++ % count];
     st.frame(f);
     while (st.result().stillMs + kFrameMs < settings.settleMs) st.frame(f);
-    const int64_t heap0 = heap_calls();
+    const int64_t heap0 = qmheap::allocations();
     const auto t0 = std::chrono::steady_clock::now();
     const int r = st.frame(f);
     const auto t1 = std::chrono::steady_clock::now();
-    heap += heap_calls() - heap0;
+    heap += qmheap::allocations() - heap0;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     sent += r > 0;
     const SteadyResultQM res = st.result();
@@ -343,11 +343,11 @@ void steady_decide_held(benchmark::State& state, Layout l, Size s) {
     st.frame(sc.c.frame);  // passes by for one frame
     st.frame(sc.a.frame);  // back: the move
     while (st.result().stillMs + kFrameMs < settings.settleMs) st.frame(sc.a.frame);
-    const int64_t heap0 = heap_calls();
+    const int64_t heap0 = qmheap::allocations();
     const auto t0 = std::chrono::steady_clock::now();
     const int r = st.frame(sc.a.frame);
     const auto t1 = std::chrono::steady_clock::now();
-    heap += heap_calls() - heap0;
+    heap += qmheap::allocations() - heap0;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     sent += r > 0;
     const SteadyResultQM res = st.result();
@@ -366,13 +366,13 @@ void exact(benchmark::State& state, const CameraFrameQM* const* frames, int coun
   std::vector<unsigned char> out(size_t(std::max(0, getFrameOutSize(frames[0], 0))));
   int64_t now = 0, sent = 0;
   getMotionResultFrameThreshold(&md, frames[0], now, INT_MAX, INT_MAX, 0, out.data(), out.size());
-  const int64_t heap0 = heap_calls();
+  const int64_t heap0 = qmheap::allocations();
   for (auto _ : state) {
     ++now;
     sent += getMotionResultFrameThreshold(&md, frames[now % count], now, INT_MAX, INT_MAX, 0,
                                           out.data(), out.size()) > 0;
   }
-  report(state, heap_calls() - heap0, sent);
+  report(state, qmheap::allocations() - heap0, sent);
   cvFreeImageQM(md.frame1);
 }
 

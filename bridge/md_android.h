@@ -16,9 +16,8 @@
  * directly takes no lock.
  *
  * A detection call returns a new byte array holding the frame to send, or
- * null. Its length is, in 32-bit arithmetic in this order:
- *   ocrFlag set: (w * h) * channels, or ((w * h) * 3) / 2 for code 106;
- *   ocrFlag 0:   (((w / 2) * h) / 2) * channels, or ((((w / 2) * h) / 2) * 3) / 2.
+ * null. Its length is md_out_length's (md_args.h): the full frame when
+ * ocrFlag is set, else the halved one, in the 32-bit arithmetic written there.
  * The input array's elements are always given back with JNI_ABORT, so the
  * caller's array is never written back (the VM may or may not show the
  * in-place halving, depending on whether it handed out a copy).

@@ -3,8 +3,7 @@
 
 #include <initializer_list>
 
-#include "motion/bridge_support.h"
-#include "qm_imgproc.h"
+#include "motion_detect_c.h"
 
 namespace {
 
@@ -40,8 +39,8 @@ bool md_frame_args_ok(int64_t arrayLength, int width, int height, int channels, 
   // stays inside 64 bits.
   const int64_t pixels = int64_t(width) * height;
   if (pixels > INT32_MAX) return false;
-  const int64_t full = qm::host_frame_bytes(width, height, channels, imageType);
-  if (full > arrayLength || full > INT32_MAX) return false;
+  const int full = getOutImgSize(width, height, channels, QM_IMAGE_TYPE(imageType), 1);
+  if (full < 0 || full > arrayLength) return false;
   for (int ocrFlag : {0, 1}) {
     const int n = md_out_length(width, height, channels, imageType, ocrFlag);
     if (n < 0 || n > arrayLength) return false;

@@ -14,14 +14,6 @@ using qmfuzz::Input;
 
 using qmfuzz::kCodes;
 
-// The full frame the claims describe, in 64 bits; -1 for sizes below 1.
-int64_t full_length(int w, int h, int ch, int code) {
-  if (w < 1 || h < 1) return -1;
-  const int64_t px = int64_t(w) * h;
-  if (px > INT32_MAX) return INT64_MAX;  // beyond every array
-  return code == QM_CV_YUV2GRAY_420 ? px * 3 / 2 : px * ch;
-}
-
 // Two frames that move and then rest, with every threshold and wait at its
 // extreme, so that the second is sent; the bridge then copies outLength bytes.
 void send_through_road(Buffer& array, int w, int h, int ch, int code, int ocrFlag, int outLength) {
@@ -57,7 +49,7 @@ QM_FUZZ_ENTRY(bridge_args) {
     if (!md_frame_args_ok(arrayLength, w, h, ch, code)) continue;
 
     // Accepted: the array holds the frame, and both result lengths fit it.
-    const int64_t full = full_length(w, h, ch, code);
+    const int full = getOutImgSize(w, h, ch, QM_IMAGE_TYPE(code), 1);
     QM_FUZZ_CHECK(full >= 0 && full <= arrayLength);
     QM_FUZZ_CHECK(outFull >= 0 && outFull <= arrayLength);
     QM_FUZZ_CHECK(outHalf >= 0 && outHalf <= outFull);

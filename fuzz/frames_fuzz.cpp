@@ -1,7 +1,7 @@
 // Sequences of camera frames through getMotionResult and
 // getMotionResultThreshold, with initialisations and releases in between.
-// Each frame buffer is exactly as long as its claims say (w*h*channels, or
-// (w*h*3)/2 for 4:2:0), so any read past it is caught; after every call the
+// Each frame buffer is exactly as long as its claims say (getOutImgSize of
+// the frame whole), so any read past it is caught; after every call the
 // record and the buffer must still be in a state the host can rely on.
 #include "fuzz_input.h"
 #include "motion_detect_c.h"
@@ -26,15 +26,12 @@ bool same_record(const MotionDetection& a, const MotionDetection& b) {
          a.lastTimer == b.lastTimer && a.lastMdTimer == b.lastMdTimer && a.frame1 == b.frame1;
 }
 
-// The caller's buffer length for these claims; -1 when they describe no
-// frame (a size below 1, a negative length or one beyond 32 bits). A frame
-// of 0 bytes is possible: no channels, with a code whose grey reads nothing.
+// The caller's buffer length for these claims (the library's rule,
+// getOutImgSize whole); -1 when they describe no frame (a size below 1, a
+// negative length or one beyond 32 bits). A frame of 0 bytes is possible: no
+// channels, with a code whose grey reads nothing.
 int64_t claimed_length(int w, int h, int ch, int code) {
-  if (w < 1 || h < 1) return -1;
-  const int64_t px = int64_t(w) * h;  // times ch could pass 64 bits: check first
-  if (px > INT32_MAX) return -1;
-  const int64_t len = code == QM_CV_YUV2GRAY_420 ? px * 3 / 2 : px * ch;
-  return len >= 0 && len <= INT32_MAX ? len : -1;
+  return getOutImgSize(w, h, ch, QM_IMAGE_TYPE(code), 1);
 }
 
 // Bytes a frame of this code must hold to be read whole: one channel for

@@ -126,6 +126,15 @@ QM_API unsigned char* getMotionResultThreshold(MotionDetection* md, unsigned cha
  * Note: height before width. */
 QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageType, int srcHeight,
                                     int srcWidth, int ocrFlag);
+/* Bytes of the frame getMotionResult hands back for a width x height frame
+ * of channels channels and code imageType: with ocrFlag set the caller's
+ * whole buffer, width*height*channels or (width*height*3)/2 for code 106
+ * (the frame length of "Frames" above); otherwise the bytes getOutImgData's
+ * halving leaves at the buffer's start, for codes 0, 6, 7, 106, 123 and 124
+ * (0 for a grey or colour frame one pixel wide or high). -1 when width or
+ * height is below 1, the whole length is negative or beyond 2^31-1 bytes,
+ * or, halved, for any other code. Note: width before height. */
+QM_API int getOutImgSize(int width, int height, int channels, QM_IMAGE_TYPE imageType, int ocrFlag);
 
 /* Camera frames as the camera hands them over
  *

@@ -44,12 +44,13 @@
  *   gives the same bytes on every target.
  *
  * Errors
- *   No operation returns a status. cvCopyImageQM, cvAbsDiffQM and
- *   cvThresholdQM print one line on standard output for absent images or
- *   mismatched shapes and then write nothing. Every operation refuses
- *   silently (writes nothing, or returns NULL) when the records or sizes it is
- *   given would make it read or write outside a buffer, or when a byte count
- *   does not fit in 32 bits; sizes and indices are signed 32-bit.
+ *   No operation returns a status. cvAbsDiffQM and cvThresholdQM print one
+ *   line on standard output for absent images or mismatched shapes, and
+ *   cvCopyImageQM for mismatched shapes (absent images it refuses silently),
+ *   and then write nothing. Every operation refuses silently (writes nothing,
+ *   or returns NULL) when the records or sizes it is given would make it read
+ *   or write outside a buffer, or when a byte count does not fit in 32 bits;
+ *   sizes and indices are signed 32-bit.
  *
  * Memory
  *   cvCreateImageQM* and cvImageQMToUChar return memory owned by the caller,
@@ -147,7 +148,8 @@ QM_API IplImageQM* cvCreateImageQMByUChar(const unsigned char* src, int width, i
 QM_API void cvFreeImageQM(IplImageQM* image);
 /* Copies height rows of widthStep bytes. Prints
  * "error copyImage shape is different\n" and copies nothing when widthStep,
- * height or nChannels differ. */
+ * height or nChannels differ; copies nothing and prints nothing when src or
+ * dst is NULL. */
 QM_API void cvCopyImageQM(const IplImageQM* src, IplImageQM* dst);
 /* New malloc'd copy of the start of the buffer: width*height bytes for one
  * channel; otherwise (W*H*3)/2 for 106, W*H*2 for 123/124, and

@@ -20,8 +20,11 @@ struct FrameShape {
   int w, h, channels, code;
 };
 
+// The caller's buffer for the frame (getOutImgSize, whole); 0 for claims
+// that describe no frame.
 inline size_t frame_length(const FrameShape& f) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(f.w) * f.h * 3 / 2 : size_t(f.w) * f.h * f.channels;
+  const int n = getOutImgSize(f.w, f.h, f.channels, QM_IMAGE_TYPE(f.code), 1);
+  return n > 0 ? size_t(n) : 0;
 }
 
 // Where a frame's thresholds come from, as the two entry points take them.

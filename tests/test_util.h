@@ -1,5 +1,5 @@
 // Small helpers shared by the tests: owned images, filled buffers, captured
-// standard output.
+// standard output, and the pixel formats (pixel_formats.h).
 #ifndef QM_TEST_UTIL_H_
 #define QM_TEST_UTIL_H_
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "motion_detect_c.h"
+#include "pixel_formats.h"
 #include "qm_imgproc.h"
 
 namespace qmtest {
@@ -49,22 +50,6 @@ std::string stdout_of(F&& f) {
   f();
   fflush(stdout);
   return testing::internal::GetCapturedStdout();
-}
-
-// The six pixel formats as a camera hands them over: code and channels.
-struct Format {
-  const char* name;
-  int code, channels;
-};
-constexpr Format kFormats[] = {
-    {"grey", QM_CV_GRAY2GRAY, 1},     {"bgr", QM_CV_BGR2GRAY, 3},
-    {"rgb", QM_CV_RGB2GRAY, 3},       {"nv21", QM_CV_YUV2GRAY_NV21, 1},
-    {"uyvy", QM_CV_YUV2GRAY_UYVY, 2}, {"yuyv", QM_CV_YUV2GRAY_YUYV, 2},
-};
-
-// Bytes of a w x h frame in format f: w*h*channels, or (w*h*3)/2 for 4:2:0.
-inline size_t frame_length(const Format& f, int w, int h) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(w) * h * 3 / 2 : size_t(w) * h * f.channels;
 }
 
 // A detector record as initMotionDetection leaves it.

@@ -64,16 +64,7 @@ QM_API unsigned char* cvImageQMToUChar(const IplImageQM* image, QM_IMAGE_TYPE im
   // No buffer holds more than 2^31 - 1 bytes, and past that the products
   // below could pass 64 bits.
   if (w * h > qm::kMaxBytes) return nullptr;
-  // One channel: the grey plane; 4:2:0 and packed 4:2:2: the frame of that
-  // code; else the channels' bytes and the default rule's padding.
-  int64_t size;
-  if (image->nChannels == 1)
-    size = w * h;
-  else if (imageType == QM_CV_YUV2GRAY_420 || imageType == QM_CV_YUV2GRAY_UYVY ||
-           imageType == QM_CV_YUV2GRAY_YUY2)
-    size = qm::packed_frame_bytes(w, h, imageType);
-  else
-    size = w * h * image->nChannels + (w % 4) * h;
+  const int64_t size = qm::export_bytes(w, h, image->nChannels, imageType);
   // A record whose buffer is shorter than the export would be read past.
   if (size > image->imageSize) return nullptr;
 

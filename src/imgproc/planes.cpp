@@ -1,10 +1,12 @@
 // Strided planes to packed bytes, whole or halved. The plane functions do the
-// bookkeeping once and hand each row to a row kernel of half_rows.h.
+// bookkeeping once and hand each row to a half-row kernel: half_row_kernel of
+// simd/kernels.h, the plain or vector kernel (half_rows.cpp) that the
+// dispatch chose for this process.
 #include "imgproc/planes.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "imgproc/size_rules.h"
 #include "simd/kernels.h"
 
 namespace {
@@ -91,12 +93,6 @@ void interleave_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int 
       *dst++ = *b;
     }
   }
-}
-
-int64_t half_422_bytes(int width, int height) {
-  if (width < 1 || height < 1) return 0;
-  const int64_t w = width, h = height;
-  return std::min((h + 1) / 2 * 4 * ((w + 3) / 4), 2 * w * h);
 }
 
 int64_t half_422(const unsigned char* src, int64_t srcStride, unsigned char* dst, int width,

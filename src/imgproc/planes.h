@@ -44,13 +44,11 @@ void interleave_chroma(const ChromaPlanes& c, unsigned char* dst, int rows, int 
 // srcStride apart: rows 0, 2, 4, ..., and of each the four-byte groups 0, 2,
 // 4, ... With a width of 4k + 1 each kept row also takes the group at its
 // last pixel, whose second pixel is the next row's first; the last row has
-// none, and its own first pixel stands in. Returns the bytes written: the
-// half-size output's count, which never passes the frame's 2*width*height.
+// none, and its own first pixel stands in. Returns the bytes written,
+// half_422_bytes (size_rules.h), which never passes the frame's
+// 2*width*height.
 int64_t half_422(const unsigned char* src, int64_t srcStride, unsigned char* dst, int width,
                  int height);
-
-// The count half_422 writes, without writing it.
-int64_t half_422_bytes(int width, int height);
 
 }  // namespace qm
 

@@ -1,10 +1,12 @@
 // The size rules of images and frames, in one place: the bytes a pixel and a
-// frame of each pixel-format code take, the buffer cvCreateImageQM gives a
-// code, whether a record can be walked, and the 32-bit limit the interface
-// speaks.
+// frame of each pixel-format code take, the caller's buffer for a frame, the
+// halved frame to send, the buffer cvCreateImageQM gives a code and the bytes
+// cvImageQMToUChar exports, whether a record can be walked, and the 32-bit
+// limit the interface speaks.
 #ifndef QM_IMGPROC_SIZE_RULES_H_
 #define QM_IMGPROC_SIZE_RULES_H_
 
+#include <algorithm>
 #include <cstdint>
 
 #include "qm_imgproc.h"
@@ -39,6 +41,44 @@ inline int64_t packed_frame_bytes(int64_t w, int64_t h, int code) {
   return w * h * packed_pixel_bytes(code);
 }
 
+// Bytes the host's buffer holds for a frame it describes: w*h*channels, or
+// (w*h*3)/2 for code 106 whatever the channels, in 64 bits (w*h must fit 32).
+inline int64_t host_frame_bytes(int64_t w, int64_t h, int channels, int code) {
+  return code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
+}
+
+// Bytes of the 4:2:0 halving of a w x h frame: the luma samples of the even
+// rows and columns, then every second chroma pair of every second chroma
+// row (at a width of 4k + 1 the last pair is the one at the row's last byte).
+inline int64_t half_420_bytes(int64_t w, int64_t h) {
+  if (w < 1 || h < 1) return 0;
+  return (h + 1) / 2 * ((w + 1) / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4);
+}
+
+// Bytes of the packed 4:2:2 halving of a w x h frame: the four-byte groups
+// 0, 2, 4, ... of the even rows (at a width of 4k + 1 also the group at the
+// row's last pixel), never past the frame's own 2*w*h.
+inline int64_t half_422_bytes(int64_t w, int64_t h) {
+  if (w < 1 || h < 1) return 0;
+  return std::min((h + 1) / 2 * 4 * ((w + 3) / 4), 2 * w * h);
+}
+
+// Bytes of the halved frame of a code, as the in-place halving writes it
+// from the buffer's start: grey and BGR/RGB keep the pixels of the even rows
+// and columns below the last odd ones (3 bytes a BGR/RGB pixel); 0 for a
+// code without a layout.
+inline int64_t half_frame_bytes(int64_t w, int64_t h, int code) {
+  switch (code) {
+    case QM_CV_YUV2GRAY_420:
+      return half_420_bytes(w, h);
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      return half_422_bytes(w, h);
+    default:
+      return w < 1 || h < 1 ? 0 : h / 2 * (w / 2) * packed_pixel_bytes(code);
+  }
+}
+
 // Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
 // so that a caller can tell when it would not fit: the frame's own bytes for
 // grey, 4:2:0 and packed 4:2:2, h * (3*w + w%4) for every other code.
@@ -55,6 +95,17 @@ inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
     default:
       return w * h * 3 + (w % 4) * h;
   }
+}
+
+// Bytes cvImageQMToUChar exports of a w x h image of channels channels: the
+// grey plane for one channel; the frame of the code for 4:2:0 and packed
+// 4:2:2; else the channels' bytes and the padding of cvCreateImageQM's
+// default rule. w*h must fit 32 bits.
+inline int64_t export_bytes(int64_t w, int64_t h, int channels, int code) {
+  if (channels == 1) return w * h;
+  if (code == QM_CV_YUV2GRAY_420 || code == QM_CV_YUV2GRAY_UYVY || code == QM_CV_YUV2GRAY_YUY2)
+    return packed_frame_bytes(w, h, code);
+  return w * h * channels + (w % 4) * h;
 }
 
 // True when rows of rowBytes bytes, step bytes apart, fit in size bytes.

@@ -1,8 +1,8 @@
 // What the Java bridge shares with the library beyond the public headers,
-// and nothing else: the length rule of a frame in a Java array, and the
-// camera-frame road with the buffer for the frame to send asked for only on
-// a send, so that the bridge writes it straight into the array it returns
-// (getMotionResultFrame is this road with the caller's buffer).
+// and nothing else: the camera-frame road with the buffer for the frame to
+// send asked for only on a send, so that the bridge writes it straight into
+// the array it returns (getMotionResultFrame is this road with the caller's
+// buffer).
 #ifndef QM_MOTION_BRIDGE_SUPPORT_H_
 #define QM_MOTION_BRIDGE_SUPPORT_H_
 
@@ -12,10 +12,6 @@
 #include "motion_detect_c.h"
 
 namespace qm {
-
-// Bytes the host's buffer holds for a frame it describes: w*h*channels, or
-// (w*h*3)/2 for code 106 whatever the channels, in 64 bits (w*h must fit 32).
-int64_t host_frame_bytes(int64_t w, int64_t h, int channels, int code);
 
 // obtain(context, bytes) gives a buffer for the bytes of the frame to send
 // (0 for a frame that halves to nothing), or NULL when none can be had.

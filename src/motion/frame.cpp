@@ -1,7 +1,10 @@
-// The road of one camera frame: compare gate, working image, detection, send
-// gate (frame_road), then the frame to send, which each entry point writes
-// its own way: in place here, packed into the caller's buffer for camera
-// frames (camera.cpp).
+// The road every frame of the exact detector takes, packed or camera frame
+// (frame_road: compare gate, working image, detection, send gate), and the
+// packed frames' entry points on it (getMotionResult,
+// getMotionResultThreshold), which then halve the frame to send in place
+// (getOutImgData; getOutImgSize tells its bytes). The camera-frame entry
+// points (camera.cpp) run the same road and write the frame to send packed
+// into the caller's buffer.
 #include <cstdlib>
 #include <memory>
 
@@ -170,6 +173,20 @@ QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageTyp
     default:
       return nullptr;
   }
+}
+
+QM_API int getOutImgSize(int width, int height, int channels, QM_IMAGE_TYPE imageType,
+                         int ocrFlag) {
+  if (width < 1 || height < 1) return -1;
+  const int64_t w = width, h = height;
+  // w*h first: times a channel count it could pass 64 bits.
+  if (w * h > qm::kMaxBytes) return -1;
+  const int64_t whole = qm::host_frame_bytes(w, h, channels, imageType);
+  if (whole < 0 || whole > qm::kMaxBytes) return -1;
+  if (ocrFlag) return int(whole);
+  // getOutImgData halves only the codes with a layout.
+  if (qm::packed_pixel_bytes(imageType) == 0) return -1;
+  return int(qm::half_frame_bytes(w, h, imageType));
 }
 
 }  // extern "C"

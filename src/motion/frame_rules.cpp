@@ -3,9 +3,7 @@
 // pixel.
 #include "motion/frame_rules.h"
 
-#include "imgproc/planes.h"
 #include "imgproc/size_rules.h"
-#include "motion/bridge_support.h"
 
 namespace {
 
@@ -45,10 +43,6 @@ bool is_420(int format) { return format == QM_FRAME_YUV_420_888 || format == QM_
 
 namespace qm {
 
-int64_t host_frame_bytes(int64_t w, int64_t h, int channels, int code) {
-  return code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
-}
-
 bool frame_is_readable(int width, int height, int channels, int code) {
   if (width < 1 || height < 1) return false;
   const int64_t w = width, h = height;
@@ -87,17 +81,10 @@ int check_camera_frame(const CameraFrameQM* frame) {
 }
 
 int camera_out_bytes(const CameraFrameQM& frame, int ocrFlag) {
-  const int64_t w = frame.width, h = frame.height;
-  const bool planar = frame.format == QM_FRAME_YUV_420_888;
-  const int code = planar ? int(QM_CV_YUV2GRAY_420) : frame.format;
-  // Whole: the packed frame (NV21 for YUV_420_888).
-  if (ocrFlag) return int(packed_frame_bytes(w, h, code));
-  // Halved, even 4:2:0 sizes: the halved luma plane and every second chroma
-  // pair of every second chroma row.
-  if (code == QM_CV_YUV2GRAY_420) return int(h / 2 * (w / 2) + (h / 2 + 1) / 2 * 2 * ((w + 3) / 4));
-  const int pixelBytes = packed_pixel_bytes(code);
-  if (pixelBytes == 2) return int(half_422_bytes(frame.width, frame.height));
-  return int(h / 2 * (w / 2) * pixelBytes);
+  const int code = frame.format == QM_FRAME_YUV_420_888 ? int(QM_CV_YUV2GRAY_420) : frame.format;
+  // The packed frame (NV21 for YUV_420_888), whole or halved.
+  return int(ocrFlag ? packed_frame_bytes(frame.width, frame.height, code)
+                     : half_frame_bytes(frame.width, frame.height, code));
 }
 
 }  // namespace qm

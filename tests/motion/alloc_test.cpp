@@ -1,67 +1,40 @@
-// Heap use of the frame road, counted through the C allocator: the binary is
-// linked with --wrap for malloc, calloc, realloc and free, so every call the
-// library makes passes through the counters below, which can also refuse.
+// Heap use of the frame road, counted through heap_count.h: every call to the
+// C allocator and every operator new the library makes, itself or through
+// the standard library, passes its counters, which can also refuse.
 #include <cstdlib>
 #include <cstring>
 
 #include "camera_frames.h"
+#include "heap_count.h"
 #include "test_util.h"
 
 using namespace qmtest;
 
-extern "C" {
-void* __real_malloc(size_t n);
-void* __real_calloc(size_t n, size_t size);
-void* __real_realloc(void* p, size_t n);
-void __real_free(void* p);
-}
-
 namespace {
 
-// Counted only inside a Heap scope, so the test framework's own use of the
-// heap stays out of the figures.
-struct Counters {
-  bool counting = false;
-  bool refuse = false;  // every allocation fails
-  int allocations = 0;
-  int frees = 0;
-};
-Counters g_heap;
-
+// The heap calls made while a Heap lives, so that the test framework's own
+// use of the heap before it stays out of the figures; with refuse set, every
+// allocation in that time fails.
 class Heap {
  public:
-  explicit Heap(bool refuse = false) {
-    g_heap = Counters();
-    g_heap.refuse = refuse;
-    g_heap.counting = true;
+  explicit Heap(bool refuse = false)
+      : allocations0_(qmheap::allocations()), frees0_(qmheap::frees()), refuse_(refuse) {
+    qmheap::set_refusing(refuse);
   }
-  ~Heap() { g_heap.counting = false; }
-  int allocations() const { return g_heap.allocations; }
-  int frees() const { return g_heap.frees; }
+  ~Heap() {
+    if (refuse_) qmheap::set_refusing(false);
+  }
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+  int allocations() const { return int(qmheap::allocations() - allocations0_); }
+  int frees() const { return int(qmheap::frees() - frees0_); }
+
+ private:
+  int64_t allocations0_, frees0_;
+  bool refuse_;
 };
 
-// Whether this allocation may go ahead.
-bool allocation_allowed() {
-  if (!g_heap.counting) return true;
-  ++g_heap.allocations;
-  return !g_heap.refuse;
-}
-
 }  // namespace
-
-extern "C" {
-void* __wrap_malloc(size_t n) { return allocation_allowed() ? __real_malloc(n) : nullptr; }
-void* __wrap_calloc(size_t n, size_t size) {
-  return allocation_allowed() ? __real_calloc(n, size) : nullptr;
-}
-void* __wrap_realloc(void* p, size_t n) {
-  return allocation_allowed() ? __real_realloc(p, n) : nullptr;
-}
-void __wrap_free(void* p) {
-  if (g_heap.counting && p) ++g_heap.frees;
-  __real_free(p);
-}
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // working image, detection, send gate and the output frame.
 #include <cstring>
 
+#include "camera_frames.h"
 #include "half_model.h"
 #include "test_util.h"
 
@@ -261,6 +262,56 @@ TEST(OutImgData, ChoosesByTextModeThenCode) {
   std::vector<unsigned char> grey = ramp(8 * 4, 1, 0);
   getOutImgData(grey.data(), QM_CV_GRAY2GRAY, 4, 8, 0);
   EXPECT_EQ(grey[1], 2);  // one channel for code 0
+}
+
+// getOutImgSize, halved: the bytes of the halving as the model makes them,
+// at odd and even sizes; at even sizes, getFrameOutSize's for the same frame
+// handed over as a camera frame, whole and halved.
+TEST(OutImgSize, HalvedIsWhatTheHalvingWritesAndWhatACameraFrameSends) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2},  {3, 3},   {5, 3},
+                                       {4, 6}, {7, 5}, {9, 6}, {13, 2}, {64, 48}, {66, 50}};
+  for (const Format& f : kFormats)
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << f.name << " " << w << "x" << h);
+      const std::vector<unsigned char> frame = ramp(frame_length(f, w, h), 5, 1);
+      const auto halved = half_model(half_kind(f.code), frame.data(), h, w);
+      EXPECT_EQ(getOutImgSize(w, h, f.channels, QM_IMAGE_TYPE(f.code), 0), int(halved.size()));
+      if (w % 2 || h % 2) continue;
+      StridedFrame camera(frame, w, h, f.code, 0);
+      for (int ocr : {0, 1})
+        EXPECT_EQ(getOutImgSize(w, h, f.channels, QM_IMAGE_TYPE(f.code), ocr),
+                  getFrameOutSize(&camera.frame(), ocr));
+    }
+}
+
+// Whole: the caller's buffer, channels as claimed; and the claims that give
+// no length.
+TEST(OutImgSize, WholeIsTheCallersBufferAndNoFrameGivesMinusOne) {
+  struct Case {
+    int w, h, channels, code, ocrFlag, bytes;
+  };
+  const Case cases[] = {
+      {640, 480, 1, 106, 1, 460800},  // 4:2:0 whatever the channels
+      {640, 480, 4, 106, 1, 460800},
+      {3, 3, 1, 106, 1, 13},         // (9*3)/2
+      {640, 480, 4, 6, 1, 1228800},  // four bytes a pixel, as claimed
+      {640, 480, 0, 0, 1, 0},
+      {8, 4, 3, 42, 1, 96},  // any code, whole
+      {8, 4, 3, 42, 0, -1},  // not halved: no layout
+      {0, 480, 1, 0, 1, -1},
+      {640, -1, 1, 0, 0, -1},
+      {640, 480, -1, 0, 1, -1},
+      {640, 480, -1, 106, 0, 115200},
+      {46341, 46341, 1, 0, 1, -1},  // w*h past 2^31-1
+      {30000, 30000, 3, 6, 0, -1},
+      {40000, 40000, 1, 106, 1, -1},
+      {46340, 46340, 1, 0, 1, 2147395600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " ch " << c.channels << " code "
+                                    << c.code << " ocr " << c.ocrFlag);
+    EXPECT_EQ(getOutImgSize(c.w, c.h, c.channels, QM_IMAGE_TYPE(c.code), c.ocrFlag), c.bytes);
+  }
 }
 
 }  // namespace

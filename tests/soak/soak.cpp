@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "motion_detect_c.h"
+#include "pixel_formats.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_SOAK_ASAN 1
@@ -33,17 +34,10 @@ constexpr int kFramesPerScene = 10;    // one moved frame, then rest
 constexpr int64_t kFrameMs = 40;
 constexpr long kCheckEvery = 10000;
 
-struct Format {
-  int code, channels;
-};
-constexpr Format kFormats[] = {{QM_CV_GRAY2GRAY, 1},     {QM_CV_BGR2GRAY, 3},
-                               {QM_CV_RGB2GRAY, 3},      {QM_CV_YUV2GRAY_420, 1},
-                               {QM_CV_YUV2GRAY_UYVY, 2}, {QM_CV_YUV2GRAY_YUY2, 2}};
+using qmtest::Format;
+using qmtest::kFormats;
 
-size_t frame_bytes(const Format& f) {
-  return f.code == QM_CV_YUV2GRAY_420 ? size_t(kWidth) * kHeight * 3 / 2
-                                      : size_t(kWidth) * kHeight * f.channels;
-}
+size_t frame_bytes(const Format& f) { return qmtest::frame_length(f, kWidth, kHeight); }
 
 // Heap bytes in use by the program: the sanitizer's count (quarantine aside)
 // or the C library's. glibc counts the blocks in its per-thread cache as in
@@ -101,11 +95,10 @@ void run_cycle(long cycle, long frames, int64_t& now, std::vector<unsigned char>
     const unsigned char level = static_cast<unsigned char>(((i / kFramesPerScene) % 2) ? 200 : 30);
     std::memset(buffer.data(), level, bytes);
     unsigned char* out =
-        explicitThresholds
-            ? getMotionResultThreshold(&md, buffer.data(), kWidth, kHeight, fmt.channels,
-                                       QM_IMAGE_TYPE(fmt.code), now, 26, 134, ocrFlag)
-            : getMotionResult(&md, buffer.data(), kWidth, kHeight, fmt.channels,
-                              QM_IMAGE_TYPE(fmt.code), now, ocrFlag, 0);
+        explicitThresholds ? getMotionResultThreshold(&md, buffer.data(), kWidth, kHeight,
+                                                      fmt.channels, fmt.code, now, 26, 134, ocrFlag)
+                           : getMotionResult(&md, buffer.data(), kWidth, kHeight, fmt.channels,
+                                             fmt.code, now, ocrFlag, 0);
     if (out) {
       if (out != buffer.data()) {
         std::fprintf(stderr, "frame %ld: the result is not the caller's buffer\n", totals.frames);

@@ -1,5 +1,8 @@
 #include "report/html_index.h"
 
+#include <string>
+
+#include "motion_detect_c.h"
 #include "report/xml_text.h"
 
 namespace qm_tools {
@@ -34,7 +37,9 @@ void stages_section(const ReportPage& p, std::string* h) {
   if (p.stages.empty()) return;
   *h +=
       "<h2>What the detector saw</h2>\n<p>Each accepted frame: the cropped working image, "
-      "then the pixels that changed by more than 35 since the previous one.</p>\n"
+      "then the pixels that changed by more than " +
+      std::to_string(QM_CHANGE_THRESHOLD) +
+      " since the previous one.</p>\n"
       "<div class=\"stages\">\n";
   for (const StagePictures& s : p.stages) {
     const FrameRecord& f = s.frame;

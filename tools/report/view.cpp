@@ -5,8 +5,9 @@
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
 
-#include <algorithm>
 #include <cstring>
+
+#include "motion_detect_c.h"
 
 namespace qm_tools {
 namespace {
@@ -68,12 +69,12 @@ ViewImage pick_luma(const uint8_t* src, int64_t size, int w, int h, int64_t row_
 
 SentShape sent_shape(PixelFormat f, int w, int h, bool halved) {
   SentShape s;
-  const int64_t W = w, H = h;
   s.luma_only = !whole_frame(f, w, h, halved);
+  const PixelFormatInfo& info = format_info(f);
+  s.bytes = getOutImgSize(w, h, info.channels, QM_IMAGE_TYPE(info.code), halved ? 0 : 1);
   if (!halved) {
     s.width = w;
     s.height = h;
-    s.bytes = frame_bytes(f, w, h);
     return s;
   }
   switch (f) {
@@ -82,22 +83,17 @@ SentShape sent_shape(PixelFormat f, int w, int h, bool halved) {
     case PixelFormat::kRgb:
       s.width = w / 2;
       s.height = h / 2;
-      s.bytes = (H / 2) * (W / 2) * format_info(f).channels;
       break;
     case PixelFormat::kNv21:
       s.width = s.luma_only ? (w + 1) / 2 : w / 2;
       s.height = s.luma_only ? (h + 1) / 2 : h / 2;
-      s.bytes = ((H + 1) / 2) * ((W + 1) / 2) + ((H / 2 + 1) / 2) * 2 * ((W + 3) / 4);
       break;
     case PixelFormat::kUyvy:
     case PixelFormat::kYuyv:
       s.width = s.luma_only ? 2 * ((w + 3) / 4) : w / 2;
       s.height = s.luma_only ? (h + 1) / 2 : h / 2;
-      s.bytes = ((H + 1) / 2) * 4 * ((W + 3) / 4);
       break;
   }
-  // The halving never writes past the frame's own buffer.
-  s.bytes = std::min(s.bytes, frame_bytes(f, w, h));
   return s;
 }
 

@@ -83,8 +83,10 @@ import java.nio.ByteBuffer;
  * ({@code (width * height * 3) / 2} for code 106) at full size, and
  * {@code ((width / 2) * height / 2) * channels} ({@code ((width / 2) * height
  * / 2 * 3) / 2} for code 106) halved; for an odd height the halved array also
- * carries a few bytes that follow the halved frame. The input array may or may
- * not show the halving afterwards; do not rely on either.
+ * carries a few bytes that follow the halved frame. (This is the native
+ * bridge's length rule, {@code md_out_length} in {@code bridge/md_args.h}, in
+ * int arithmetic; the bridge's tests hold this statement to it.) The input
+ * array may or may not show the halving afterwards; do not rely on either.
  */
 public class BookRecognizer {
   static {

@@ -108,7 +108,7 @@ class ArgumentsTest {
       int height = SIZES[random.nextInt(SIZES.length)];
       int channels = CHANNELS[random.nextInt(CHANNELS.length)];
       int code = CODES[random.nextInt(CODES.length)];
-      long full = code == 106 ? (long) width * height * 3 / 2 : (long) width * height * channels;
+      long full = Frames.fullLength(width, height, channels, code);
       int length = full >= 0 && full <= 1 << 18 && random.nextBoolean()
           ? (int) full - random.nextInt(2)
           : random.nextInt(64);

@@ -74,7 +74,10 @@ class DetectionTest {
     assertEquals(TIMER, br.jniMoveDetectGetCompareTimer());
   }
 
-  /** One send per scene: its length by the output rule, its bytes the frame or its half. */
+  /**
+   * One send per scene: its length by the output rule as BookRecognizer states it (and the
+   * figure worked out by hand), its bytes the frame or its half.
+   */
   @ParameterizedTest(name = "code {2}, {0}x{1}x{3}, ocrFlag {4}: {5} bytes")
   @CsvSource({
       "640, 480, 0,   1, 0, 76800",
@@ -86,14 +89,20 @@ class DetectionTest {
       // Odd height: the rule gives 160 bytes more than the halved frame, the
       // buffer's own bytes that follow it.
       "640, 481, 0,   1, 0, 76960",
+      // Odd sizes: the rule's own order of rounding, short of the halved
+      // 4:2:0 frame (116323 bytes) or past the halved BGR one (230400).
+      "641, 481, 6,   3, 0, 230880",
+      "642, 482, 106, 1, 0, 116041",
+      "641, 481, 6,   4, 1, 1233284",
   })
   void aSceneEndsInOneSendOfTheRightBytes(
       int width, int height, int code, int channels, int ocrFlag, int expectedLength) {
-    int length = Frames.fullLength(width, height, channels, code);
+    int length = (int) Frames.fullLength(width, height, channels, code);
     byte[] lit = Frames.lit(length);
     byte[] sent = scene(modes(width, height, channels, code, ocrFlag, 0), Frames.dark(length), lit);
     assertNotNull(sent);
     assertEquals(expectedLength, sent.length);
+    assertEquals(Frames.outLength(width, height, channels, code, ocrFlag), sent.length);
     byte[] expected = ocrFlag != 0 ? lit : Frames.halvedInPlace(lit, width, height, code);
     assertArrayEquals(Arrays.copyOf(expected, expectedLength), sent);
   }

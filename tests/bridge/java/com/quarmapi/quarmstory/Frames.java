@@ -7,9 +7,21 @@ import java.util.Arrays;
 final class Frames {
   private Frames() {}
 
-  /** Bytes of a whole frame of this code. */
-  static int fullLength(int width, int height, int channels, int code) {
-    return code == 106 ? width * height * 3 / 2 : width * height * channels;
+  /**
+   * Bytes of a whole frame of this code, in 64 bits: the library's frame length (getOutImgSize
+   * of motion_detect_c.h with ocrFlag set), which the bridge holds the array to.
+   */
+  static long fullLength(int width, int height, int channels, int code) {
+    return code == 106 ? (long) width * height * 3 / 2 : (long) width * height * channels;
+  }
+
+  /**
+   * Length of the array a detection call returns, word for word as BookRecognizer's Results
+   * state it (the bridge's md_out_length), in int arithmetic.
+   */
+  static int outLength(int width, int height, int channels, int code, int ocrFlag) {
+    if (ocrFlag != 0) return code == 106 ? (width * height * 3) / 2 : width * height * channels;
+    return code == 106 ? ((width / 2) * height / 2 * 3) / 2 : ((width / 2) * height / 2) * channels;
   }
 
   /** A frame of zeros: a dark, still scene. */
