@@ -36,9 +36,11 @@
  * Vector kernels and the same bytes everywhere
  *   Hot rows (the halvings, the detector's change count) run vector kernels
  *   where the machine has them: SSE2, SSSE3 and AVX2 on x86, chosen once per
- *   process from the CPU's features; NEON on ARM. Each has a plain C twin and
- *   gives the same bytes, and every operation gives the same bytes on x86-64,
- *   ARMv7 and ARM64, with GCC or Clang at any optimisation level. The
+ *   process from the CPU's features; NEON on ARM64 and on ARMv7 built with
+ *   NEON (Android's armeabi-v7a), the plain kernels on ARMv7 without it.
+ *   Each has a plain C twin and gives the same bytes, and every operation
+ *   gives the same bytes on x86-64, ARMv7 and ARM64, with GCC or Clang at any
+ *   optimisation level. The
  *   bilinear resize computes in floating point: built without floating-point
  *   contraction (-ffp-contract=off, which src/CMakeLists.txt sets), it too
  *   gives the same bytes on every target.
