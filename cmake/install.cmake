@@ -1,6 +1,7 @@
-# What `cmake --install` puts under the prefix: the two public headers, the
-# shared and the static library, md-replay when it is built, the Java side of
-# the bridge, and the files other builds find the library by: a CMake package
+# What `cmake --install` puts under the prefix: the three public headers, the
+# shared and the static library, md-replay when it is built, the bridge
+# (libmd_android.so and the Java classes beside it) when it is built, and the
+# files other builds find the library by: a CMake package
 # (find_package(qmmotion CONFIG): qmmotion::qmmotion, qmmotion::qmmotion_static)
 # and qmmotion.pc for pkg-config. The CMake package finds the prefix from its
 # own place, so an installed tree may be moved; qmmotion.pc is written at
@@ -10,15 +11,20 @@ include(CMakePackageConfigHelpers)
 set(QM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qmmotion)
 set(QM_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The headers are qmmotion's PUBLIC_HEADER list (src/CMakeLists.txt), the
+# include directory the installed targets give their users.
 install(TARGETS qmmotion qmmotion_static EXPORT qmmotionTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES src/qm_imgproc.h src/motion_detect_c.h src/steady_detect_c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET md-replay)
   install(TARGETS md-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# The class the app compiles in beside libmd_android.so, package unchanged.
-if(QM_BUILD_BRIDGE)
+# The bridge when it is built (QM_BUILD_BRIDGE on and jni.h found): the JNI
+# library, and beside it the classes the app compiles in, package unchanged.
+# Not part of the CMake package: an app loads it by name.
+if(TARGET md_android)
+  install(TARGETS md_android LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES bridge/java/com/quarmapi/quarmstory/BookRecognizer.java
                 bridge/java/com/quarmapi/quarmstory/SteadyDetector.java
           DESTINATION ${CMAKE_INSTALL_DATADIR}/qmmotion/java/com/quarmapi/quarmstory)

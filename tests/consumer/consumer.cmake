@@ -2,12 +2,16 @@
 # CMakeLists.txt here for the variables). ROUTE:
 #   install       cmake --install of this build into PREFIX, then a look at
 #                 what is there: the three public headers and no other, the
-#                 libraries (the shared one with its SONAME), package files
+#                 libraries (the shared one with its SONAME), package files,
+#                 the optional parts built (EXPECT) and not those not built
+#                 (ABSENT)
 #   package       a C project finds the installed library with find_package
 #   pkg-config    plain compiler lines from pkg-config's flags
 #   subdirectory  a C project takes the source tree in with add_subdirectory
 # Each of the last three builds consumer.c against the shared and the static
-# library, checks what each program is linked against, and runs it.
+# library, checks what each program is linked against, and runs it; package
+# and subdirectory also check that an internal header (internal_header.c) is
+# not found through either library's target.
 cmake_minimum_required(VERSION 3.16)
 
 # run(WHAT command...): the command's output in run_output; fails with its
@@ -56,6 +60,23 @@ function(configure_and_build source)
       ${config_args} --target consumer_shared consumer_static)
 endfunction()
 
+# expect_no_internal_headers(): internal_header.c, built in WORK/build against
+# each library, fails for its internal header is not on the include path.
+function(expect_no_internal_headers)
+  foreach(kind shared static)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build ${config_args}
+                            --target internal_header_${kind}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(rc EQUAL 0)
+      message(FATAL_ERROR "simd/kernels.h is on the ${kind} library's include path:\n${out}${err}")
+    elseif(NOT "${out}${err}" MATCHES "simd/kernels\\.h'?:? (No such file|file not found)")
+      message(FATAL_ERROR "internal_header.c failed, but not for simd/kernels.h was not found "
+                          "(is it on the ${kind} library's include path?):\n${out}${err}")
+    endif()
+  endforeach()
+  message(STATUS "simd/kernels.h is not found through either library")
+endfunction()
+
 if(ROUTE STREQUAL "install")
   string(REPLACE "|" ";" EXPECT "${EXPECT}")  # the files besides the library's, |-separated
   file(REMOVE_RECURSE ${PREFIX})
@@ -76,6 +97,12 @@ if(ROUTE STREQUAL "install")
       message(FATAL_ERROR "${PREFIX}/${file} was not installed")
     endif()
   endforeach()
+  string(REPLACE "|" ";" ABSENT "${ABSENT}")  # files of parts not built
+  foreach(file ${ABSENT})
+    if(EXISTS ${PREFIX}/${file})
+      message(FATAL_ERROR "${PREFIX}/${file} was installed, though its part was not built")
+    endif()
+  endforeach()
   run("readelf" ${READELF} -d ${PREFIX}/${LIBDIR}/libqmmotion.so)
   if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[${soname_pattern}\\]")
     message(FATAL_ERROR "the installed libqmmotion.so is not named ${SONAME}:\n${run_output}")
@@ -88,6 +115,7 @@ elseif(ROUTE STREQUAL "package")
                       -DQM_PREFIX=${PREFIX})
   check_and_run(${WORK}/build/consumer_shared shared)
   check_and_run(${WORK}/build/consumer_static static)
+  expect_no_internal_headers()
 
 elseif(ROUTE STREQUAL "pkg-config")
   set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
@@ -127,6 +155,7 @@ elseif(ROUTE STREQUAL "subdirectory")
                       -DQM_SOURCE_DIR=${PROJECT_SOURCE})
   check_and_run(${WORK}/build/consumer_shared shared)
   check_and_run(${WORK}/build/consumer_static static)
+  expect_no_internal_headers()
 
 else()
   message(FATAL_ERROR "unknown ROUTE '${ROUTE}'")

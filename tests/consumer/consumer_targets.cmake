@@ -9,3 +9,12 @@ foreach(kind shared static)
 endforeach()
 target_link_libraries(consumer_shared PRIVATE qmmotion::qmmotion)
 target_link_libraries(consumer_static PRIVATE qmmotion::qmmotion_static)
+
+# The same program with an internal header, against each library; not built
+# with the rest (consumer.cmake builds it on its own and expects it to fail).
+foreach(kind shared static)
+  add_executable(internal_header_${kind} EXCLUDE_FROM_ALL
+                 ${CMAKE_CURRENT_LIST_DIR}/internal_header.c)
+endforeach()
+target_link_libraries(internal_header_shared PRIVATE qmmotion::qmmotion)
+target_link_libraries(internal_header_static PRIVATE qmmotion::qmmotion_static)
