@@ -27,6 +27,7 @@ if(TARGET md_android)
   install(TARGETS md_android LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES bridge/java/com/quarmapi/quarmstory/BookRecognizer.java
                 bridge/java/com/quarmapi/quarmstory/SteadyDetector.java
+                bridge/java/com/quarmapi/quarmstory/FrameRecorder.java
           DESTINATION ${CMAKE_INSTALL_DATADIR}/qmmotion/java/com/quarmapi/quarmstory)
 endif()
 

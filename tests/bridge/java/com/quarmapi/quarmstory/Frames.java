@@ -175,6 +175,20 @@ final class Frames {
     return d.slice();
   }
 
+  /**
+   * A heap buffer with the bytes of b from its first for its capacity, a slice three bytes into
+   * its array (arrayOffset 3), with b's position and limit.
+   */
+  static ByteBuffer onHeap(ByteBuffer b) {
+    byte[] array = new byte[b.capacity() + 6];
+    Arrays.fill(array, PADDING);
+    for (int i = 0; i < b.capacity(); i++) array[3 + i] = b.get(i);
+    ByteBuffer h = ByteBuffer.wrap(array, 3, b.capacity()).slice();
+    h.limit(b.limit());
+    h.position(b.position());
+    return h;
+  }
+
   /** A packed frame with pad bytes after each row, in a buffer that ends with its last row. */
   static ByteBuffer strided(byte[] packed, int code, int width, int height, int pad) {
     int rowBytes = rowBytes(code, width), rows = rows(code, height), stride = rowBytes + pad;
