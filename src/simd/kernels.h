@@ -90,8 +90,8 @@ int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* f
 
 // Cell sums: for each of count cells cellStep bytes apart, the sum of span
 // bytes step bytes apart, added to what acc holds: acc[i] +=
-// sum(row[i*cellStep + j*step], j < span). The vector kernels take step 1
-// and hand other steps to the plain one.
+// sum(row[i*cellStep + j*step], j < span). The vector kernels read rows of
+// step 1 in groups of 8 bytes and hand what does not fit to the plain one.
 namespace steady {
 using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
                              int step, uint32_t* acc);
