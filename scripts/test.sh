@@ -7,9 +7,12 @@
 #   QM_JOBS=4 bash scripts/test.sh              fewer parallel jobs
 # Stages (each prints a "==== stage NAME" header and its time):
 #   format    every C and C++ file against .clang-format (clang-format-14)
-#   default   the suite, plain build (build/ci)
+#   default   the suite, plain build (build/ci); the end-to-end suites once
+#             more at each vector level (plain, sse2, ssse3, avx2)
 #   sanitize  ASan + UBSan + LSan suite, JVM tests with the runtime preloaded
-#   arm       armhf and arm64 cross builds run under qemu-user, 16 KB pages
+#   arm       armhf (no NEON), armv7-neon (ARMv7-A with NEON, as armeabi-v7a)
+#             and arm64 cross builds run under qemu-user, the end-to-end
+#             suites at each vector level (plain, neon); 16 KB pages
 #   fuzz      every libFuzzer harness for QM_FUZZ_SECONDS (60) each
 #   soak      the soak replay under valgrind
 set -euo pipefail

@@ -34,16 +34,19 @@
  *   be shown or recognised.
  *
  * Vector kernels and the same bytes everywhere
- *   Hot rows (the halvings, the detector's change count) run vector kernels
- *   where the machine has them: SSE2, SSSE3 and AVX2 on x86, chosen once per
- *   process from the CPU's features; NEON on ARM64 and on ARMv7 built with
- *   NEON (Android's armeabi-v7a), the plain kernels on ARMv7 without it.
- *   Each has a plain C twin and gives the same bytes, and every operation
- *   gives the same bytes on x86-64, ARMv7 and ARM64, with GCC or Clang at any
- *   optimisation level. The
- *   bilinear resize computes in floating point: built without floating-point
- *   contraction (-ffp-contract=off, which src/CMakeLists.txt sets), it too
- *   gives the same bytes on every target.
+ *   Hot rows (the halvings, the detector's change count, the steady
+ *   detector's cell sums) run vector kernels where the machine has them:
+ *   SSE2, SSSE3 and AVX2 on x86, chosen once per process from the CPU's
+ *   features; NEON on ARM64 and on ARMv7 built with NEON (-mfpu=neon, as
+ *   Android's armeabi-v7a builds). The environment variable QM_SIMD_MAX caps
+ *   the level for tests: plain, sse2, ssse3 or avx2 on x86, plain or neon on
+ *   ARM; a name the build lacks ends the process with a message on standard
+ *   error. Each kernel has a plain C twin and gives the same bytes, and
+ *   every operation gives the same bytes on x86-64, ARMv7 and ARM64, with
+ *   GCC or Clang at any optimisation level. The bilinear resize computes in
+ *   floating point: built without floating-point contraction
+ *   (-ffp-contract=off, which src/CMakeLists.txt sets), it too gives the
+ *   same bytes on every target.
  *
  * Errors
  *   No operation returns a status. cvAbsDiffQM and cvThresholdQM print one

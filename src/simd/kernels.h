@@ -7,9 +7,14 @@
 //   change count   motion/changes.cpp     count bytes that differ by more
 //                                         than QM_CHANGE_THRESHOLD, refreshing
 //                                         the reference as it goes
-// kernels() picks one of each: on x86 once per process from the CPU's
-// features (SSE2 is always there, SSSE3 and AVX2 are asked for), on ARM at
-// compile time (NEON), elsewhere the plain ones.
+//   cell sums      steady/grid.cpp        the steady detector's sums of a
+//                                         row's bytes, cell by cell
+// The kernels come in levels (QM_SIMD_LEVELS below): on x86 plain, sse2,
+// ssse3, avx2; on ARM with NEON plain, neon; elsewhere plain alone. kernels()
+// takes, once per process, the best level the CPU runs (x86: SSE2 is always
+// there, SSSE3 and AVX2 are asked for; NEON is known at compile time),
+// capped by the environment variable QM_SIMD_MAX when it names a level, so
+// that tests can run the lower levels on a machine that has the higher ones.
 #ifndef QM_SIMD_KERNELS_H_
 #define QM_SIMD_KERNELS_H_
 
@@ -23,6 +28,17 @@
 #endif
 #if defined(__ARM_NEON) || defined(__ARM_NEON__)
 #define QM_SIMD_NEON 1
+#endif
+
+// This target's levels, lowest first, as X(name, enumerator): each level
+// runs the kernels of those below it as well. The names are what QM_SIMD_MAX
+// takes; tests/CMakeLists.txt reads them to run suites once a level.
+#if QM_SIMD_X86
+#define QM_SIMD_LEVELS(X) X(plain, kPlain) X(sse2, kSse2) X(ssse3, kSsse3) X(avx2, kAvx2)
+#elif QM_SIMD_NEON
+#define QM_SIMD_LEVELS(X) X(plain, kPlain) X(neon, kNeon)
+#else
+#define QM_SIMD_LEVELS(X) X(plain, kPlain)
 #endif
 
 namespace qm {
@@ -72,17 +88,64 @@ int64_t refresh_counting_changes_sse2(unsigned char* ref, const unsigned char* f
 int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 
+// Cell sums: for each of count cells cellStep bytes apart, the sum of span
+// bytes step bytes apart, added to what acc holds: acc[i] +=
+// sum(row[i*cellStep + j*step], j < span). The vector kernels read rows of
+// step 1 in groups of 8 bytes and hand what does not fit to the plain one.
+namespace steady {
+using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
+                             int step, uint32_t* acc);
+
+void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                     uint32_t* acc);
+#if QM_SIMD_X86
+void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                        uint32_t* acc);
+#endif
+#if QM_SIMD_NEON
+void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                        uint32_t* acc);
+#endif
+}  // namespace steady
+
 #if QM_SIMD_X86
 // What the CPU offers beyond SSE2.
 bool cpu_has_ssse3();
 bool cpu_has_avx2();
 #endif
 
-// The kernels this process runs, chosen at first use.
+#define QM_SIMD_ENUMERATOR(name, enumerator) enumerator,
+enum class SimdLevel { QM_SIMD_LEVELS(QM_SIMD_ENUMERATOR) };
+#undef QM_SIMD_ENUMERATOR
+#define QM_SIMD_ONE(name, enumerator) +1
+constexpr int kSimdLevelCount = 0 QM_SIMD_LEVELS(QM_SIMD_ONE);
+#undef QM_SIMD_ONE
+constexpr SimdLevel kSimdBest = SimdLevel(kSimdLevelCount - 1);
+
+// The level's name ("plain", "sse2", ...).
+const char* simd_level_name(SimdLevel level);
+// The level of this target with that name; false for any other name.
+bool simd_level_named(const char* name, SimdLevel* level);
+// The best level this CPU runs.
+SimdLevel cpu_simd_level();
+// The cap QM_SIMD_MAX sets: the level it names, or kSimdBest when it is
+// unset or empty. A name this target lacks ends the process with a message
+// on stderr, so that a test run never passes at a level it did not ask for.
+SimdLevel simd_level_cap();
+// The level this process runs: the CPU's, capped; decided at first use.
+SimdLevel simd_level();
+
+// A table of kernels, one of each family.
 struct Kernels {
   HalfRowKernel halfRow[5];  // by unit bytes, 1 to 4; [0] is NULL
   RefreshKernel refreshCountingChanges;
+  steady::SumCellsRow sumCellsRow;
 };
+// The fastest kernels of the level and those below it. The CPU must run
+// that level for the table to be run.
+Kernels kernels_for(SimdLevel level);
+// The kernels this process runs: kernels_for(simd_level()), chosen at first
+// use.
 const Kernels& kernels();
 
 // The half-row kernel for units of 1 to 4 bytes; NULL for other units.
@@ -93,6 +156,10 @@ inline HalfRowKernel half_row_kernel(int unit) {
 inline int64_t refresh_counting_changes(unsigned char* ref, const unsigned char* frame, int64_t n) {
   return kernels().refreshCountingChanges(ref, frame, n);
 }
+
+namespace steady {
+inline SumCellsRow sum_cells_row_kernel() { return kernels().sumCellsRow; }
+}  // namespace steady
 
 }  // namespace qm
 

@@ -18,17 +18,15 @@
 
 namespace qm {
 namespace steady {
-namespace {
 
-// Spans of 8 bytes and more are read in whole groups of 8, so that the vector
-// kernels need no remainder; the span is centred in its cell.
-// At most kMaxSpan pixels of a row are read a cell, so that no sum passes 32
-// bits however wide the frame.
-constexpr int kMaxSpan = 4096;
-
-int span_for(int cellW, const SteadySettingsQM& s) {
-  if (!s.average) return 1;
-  return std::min(cellW >= 8 ? cellW / 8 * 8 : cellW, kMaxSpan);
+void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
+                     uint32_t* acc) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* p = row + i * cellStep;
+    uint32_t sum = 0;
+    for (int j = 0; j < span; ++j) sum += p[int64_t(j) * step];
+    acc[i] += sum;
+  }
 }
 
 #if QM_SIMD_X86
@@ -85,6 +83,19 @@ void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, i
 }
 #endif
 
+namespace {
+
+// Spans of 8 bytes and more are read in whole groups of 8, so that the vector
+// kernels need no remainder; the span is centred in its cell.
+// At most kMaxSpan pixels of a row are read a cell, so that no sum passes 32
+// bits however wide the frame.
+constexpr int kMaxSpan = 4096;
+
+int span_for(int cellW, const SteadySettingsQM& s) {
+  if (!s.average) return 1;
+  return std::min(cellW >= 8 ? cellW / 8 * 8 : cellW, kMaxSpan);
+}
+
 // Sums of one channel's cells first..last of one cell row, over rows rows
 // from the grid moved by (dx, dy).
 void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx, int dy,
@@ -129,26 +140,6 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
 }
 
 }  // namespace
-
-void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                     uint32_t* acc) {
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = row + i * cellStep;
-    uint32_t sum = 0;
-    for (int j = 0; j < span; ++j) sum += p[int64_t(j) * step];
-    acc[i] += sum;
-  }
-}
-
-SumCellsRow sum_cells_row_kernel() {
-#if QM_SIMD_NEON
-  return sum_cells_row_neon;
-#elif QM_SIMD_X86
-  return sum_cells_row_sse2;
-#else
-  return sum_cells_row_c;
-#endif
-}
 
 Grid grid_for(int width, int height, const SteadySettingsQM& s) {
   Grid g;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "simd/kernels.h"
 #include "steady_detect_c.h"
 
 namespace qm {
@@ -61,13 +62,9 @@ struct CellRect {
 CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int height, int dx, int dy,
                        int rows, Cell* cells);
 
-// Sum of span bytes step bytes apart, for each of count cells cellStep bytes
-// apart: acc[i] += sum(row[i*cellStep + j*step], j < span).
-using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
-                             int step, uint32_t* acc);
-void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                     uint32_t* acc);
-SumCellsRow sum_cells_row_kernel();
+// The cell sums beneath read_cells (sum_cells_row_c, the vector kernels,
+// sum_cells_row_kernel()) are in simd/kernels.h, in the table of the
+// library's kernels.
 
 // Replicates the outermost cells into the border of a padded image.
 void replicate_border(const Grid& g, Cell* img);

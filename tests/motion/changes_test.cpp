@@ -1,6 +1,6 @@
 // The vector changed-pixel counts against the plain one, on random bytes and
-// on differences straddling the threshold (35 is no change, 36 is), and the
-// kernel table the library runs.
+// on differences straddling the threshold (35 is no change, 36 is). The
+// table that picks among them is tested in tests/simd/dispatch_test.cpp.
 #include <random>
 
 #include "simd/kernels.h"
@@ -57,36 +57,6 @@ TEST_P(ChangeCount, ThresholdIsStrict) {
   EXPECT_EQ(GetParam().refresh(a.data(), b.data(), 40), 3);
   EXPECT_EQ(a, b);
   EXPECT_EQ(GetParam().refresh(a.data(), b.data(), 40), 0);  // refreshed: nothing changed
-}
-
-// The table the library runs takes the vector kernels the machine has: the
-// fastest of each family for this CPU's features, never the plain ones where
-// a vector one runs.
-TEST(Kernels, TheTableTakesWhatTheCpuRuns) {
-  const qm::Kernels& k = qm::kernels();
-  EXPECT_EQ(k.halfRow[0], nullptr);
-#if QM_SIMD_NEON
-  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_neon);
-  const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_neon, qm::half_row2_neon,
-                                        qm::half_row3_neon, qm::half_row4_neon};
-#elif QM_SIMD_X86
-  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_sse2);
-  const bool avx2 = qm::cpu_has_avx2();
-  const qm::HalfRowKernel expected[] = {
-      nullptr, avx2 ? qm::half_row1_avx2 : qm::half_row1_sse2,
-      avx2 ? qm::half_row2_avx2 : qm::half_row2_sse2,
-      qm::cpu_has_ssse3() ? qm::half_row3_ssse3 : qm::half_row3_word,
-      avx2 ? qm::half_row4_avx2 : qm::half_row4_sse2};
-#else
-  EXPECT_EQ(k.refreshCountingChanges, qm::refresh_counting_changes_c);
-  const qm::HalfRowKernel expected[] = {nullptr, qm::half_row1_c, qm::half_row2_c,
-                                        qm::half_row3_word, qm::half_row4_c};
-#endif
-  for (int unit = 1; unit <= 4; ++unit) {
-    EXPECT_EQ(k.halfRow[unit], expected[unit]) << unit;
-    EXPECT_EQ(qm::half_row_kernel(unit), expected[unit]) << unit;
-  }
-  EXPECT_EQ(qm::half_row_kernel(5), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCounters, ChangeCount, testing::ValuesIn(kCounters),

@@ -1,6 +1,7 @@
-// The steady detector's cell reading kernel: the one the machine runs
-// (sum_cells_row_kernel) gives the plain kernel's sums, byte for byte, for
-// every step, span and count the grid can ask for. Each row is a heap block
+// The steady detector's cell reading kernels: the one the machine runs
+// (sum_cells_row_kernel) and each vector kernel of this target give the
+// plain kernel's sums, byte for byte, for every step, span and count the
+// grid can ask for. Each row is a heap block
 // that ends at the last byte the cells read, so a sanitizer build catches a
 // read past it.
 #include "steady/grid.h"
@@ -9,12 +10,29 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using qm::steady::sum_cells_row_c;
-using qm::steady::sum_cells_row_kernel;
+using qm::steady::SumCellsRow;
+
+struct KernelCase {
+  const char* name;
+  SumCellsRow kernel;
+};
+
+// The kernels this target has; the plain one is the reference.
+const KernelCase kKernels[] = {
+    {"chosen", qm::steady::sum_cells_row_kernel()},
+#if QM_SIMD_X86
+    {"sse2", qm::steady::sum_cells_row_sse2},
+#endif
+#if QM_SIMD_NEON
+    {"neon", qm::steady::sum_cells_row_neon},
+#endif
+};
 
 struct Case {
   int count;         // cells
@@ -23,9 +41,9 @@ struct Case {
   int step;          // bytes between two summed bytes
 };
 
-// The sums of both kernels over a row of the given bytes, on accumulators
+// The sums of the kernel and of the plain one over a row of the given bytes, on accumulators
 // that already hold sums (the kernels add to them).
-void expect_same(const Case& c, unsigned char fill, std::mt19937& rng) {
+void expect_same(SumCellsRow kernel, const Case& c, unsigned char fill, std::mt19937& rng) {
   const int64_t cellStep = c.cellStep ? c.cellStep : int64_t(c.span) * c.step;
   const int64_t bytes = (c.count - 1) * cellStep + int64_t(c.span - 1) * c.step + 1;
   std::vector<unsigned char> row(static_cast<size_t>(bytes));
@@ -34,12 +52,14 @@ void expect_same(const Case& c, unsigned char fill, std::mt19937& rng) {
   for (uint32_t& a : plain) a = rng() % 100000;
   chosen = plain;
   sum_cells_row_c(row.data(), c.count, cellStep, c.span, c.step, plain.data());
-  sum_cells_row_kernel()(row.data(), c.count, cellStep, c.span, c.step, chosen.data());
+  kernel(row.data(), c.count, cellStep, c.span, c.step, chosen.data());
   EXPECT_EQ(chosen, plain) << "count " << c.count << " cellStep " << cellStep << " span " << c.span
                            << " step " << c.step << " fill " << int(fill);
 }
 
-TEST(SteadyCellKernel, SameSumsOnRandomRows_Opt) {
+class SteadyCellKernel : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(SteadyCellKernel, SameSumsOnRandomRows) {
   std::mt19937 rng(7);
   std::vector<Case> cases;
   // Spans of the grid: 1 (centre pixel), below 8 (small cells), multiples of
@@ -52,18 +72,21 @@ TEST(SteadyCellKernel, SameSumsOnRandomRows_Opt) {
   for (int span : {8, 16, 24, 40, 128, 256, 1024})
     cases.push_back({128, int64_t(span) + 5, span, 1});  // cells wider than their span
   cases.push_back({7, 3, 8, 1});                         // spans that overlap
-  for (const Case& c : cases) expect_same(c, 0, rng);
+  for (const Case& c : cases) expect_same(GetParam().kernel, c, 0, rng);
 }
 
 // All bytes 255 over the longest spans the grid reads (up to 4096 bytes a
 // cell): no partial sum in the kernel may run out of bits.
-TEST(SteadyCellKernel, SameSumsOnFullBytesOverLongSpans_Opt) {
+TEST_P(SteadyCellKernel, SameSumsOnFullBytesOverLongSpans) {
   std::mt19937 rng(11);
   const Case cases[] = {
       {8, 0, 1024, 1}, {8, 0, 1032, 1}, {8, 0, 2048, 1},    {4, 0, 4096, 1},
       {2, 0, 4096, 2}, {2, 0, 4096, 3}, {8, 4100, 4096, 1},
   };
-  for (const Case& c : cases) expect_same(c, 255, rng);
+  for (const Case& c : cases) expect_same(GetParam().kernel, c, 255, rng);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, SteadyCellKernel, testing::ValuesIn(kKernels),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
