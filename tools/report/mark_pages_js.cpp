@@ -63,21 +63,34 @@ const char kMarkPagesScript[] = R"js(
   function frameX(i) {
     return g.left + (times[i] - g.t0) / (g.t1 - g.t0) * g.plotWidth;
   }
-  // The stretch of the timeline frame i stands for: halfway to each neighbour.
+  // The stretch of the timeline frame i stands for, as the plot's bands
+  // have it: from its own time to the next frame's (the last one, as far as
+  // the interval before it).
   function cellLeft(i) {
-    if (frames === 1) return frameX(0) - 2;
-    return i > 0 ? (frameX(i - 1) + frameX(i)) / 2 : frameX(0) - (frameX(1) - frameX(0)) / 2;
+    return frameX(i);
   }
   function cellRight(i) {
-    if (frames === 1) return frameX(0) + 2;
-    return i + 1 < frames ? (frameX(i) + frameX(i + 1)) / 2
-                          : frameX(i) + (frameX(i) - frameX(i - 1)) / 2;
+    if (i + 1 < frames) return frameX(i + 1);
+    return frames > 1 ? 2 * frameX(i) - frameX(i - 1) : frameX(i) + 4;
   }
-  // The frame nearest to x, the first of equals.
+  // The frame whose stretch holds x (before the first frame: the first).
   function frameAt(x) {
+    let best = -1, first = 0;
+    for (let i = 0; i < frames; i++) {
+      if (frameX(i) <= x && (best < 0 || frameX(i) >= frameX(best))) best = i;
+      if (frameX(i) < frameX(first)) first = i;
+    }
+    return best < 0 ? first : best;
+  }
+  // The boundary between two frames' stretches nearest to x: b is the one
+  // before frame b (frames: after the last).
+  function boundaryAt(x) {
     let best = 0;
-    for (let i = 1; i < frames; i++)
-      if (Math.abs(frameX(i) - x) < Math.abs(frameX(best) - x)) best = i;
+    for (let b = 1; b <= frames; b++) {
+      const at = b < frames ? cellLeft(b) : cellRight(frames - 1);
+      const bestAt = best < frames ? cellLeft(best) : cellRight(frames - 1);
+      if (Math.abs(at - x) < Math.abs(bestAt - x)) best = b;
+    }
     return best;
   }
   // The pointer in the SVG's units, and one screen pixel in them.
@@ -274,8 +287,9 @@ const char kMarkPagesScript[] = R"js(
       if (drag.moved && drag.edge) {
         const p = pages[drag.edge.page];
         const [lo, hi] = room(p.first, drag.edge.page);
-        if (drag.edge.side === 'first') p.first = clamp(frame, lo, p.last);
-        else p.last = clamp(frame, p.first, hi);
+        const b = boundaryAt(x);
+        if (drag.edge.side === 'first') p.first = clamp(b, lo, p.last);
+        else p.last = clamp(b - 1, p.first, hi);
       } else if (drag.moved && drag.inside < 0) {
         const [lo, hi] = room(drag.frame, -1);
         const to = clamp(frame, lo, hi);

@@ -52,16 +52,19 @@ class Report {
     if (!(g.t1 > g.t0) || this.data.times.length < 2) throw new Failure('no time axis to mark on');
   }
 
-  // Frame i on the timeline in the SVG's units, and its stretch's edges.
+  // Frame i on the timeline in the SVG's units; the stretch it stands for,
+  // as the plot's bands have it, reaches to the next frame's place, and
+  // boundary(i) is where it starts (boundary(frames): where the last ends).
   frameX(i) {
     const g = this.data.timeline;
     return g.left + (this.data.times[i] - g.t0) / (g.t1 - g.t0) * g.plotWidth;
   }
-  edgeBefore(i) {
-    return (this.frameX(i - 1) + this.frameX(i)) / 2;
+  boundary(i) {
+    const n = this.data.times.length;
+    return i < n ? this.frameX(i) : 2 * this.frameX(n - 1) - this.frameX(n - 2);
   }
-  edgeAfter(i) {
-    return (this.frameX(i) + this.frameX(i + 1)) / 2;
+  middle(i) {
+    return (this.boundary(i) + this.boundary(i + 1)) / 2;
   }
 
   // Every send line of the timeline's SVG lies where the data puts its frame
@@ -109,6 +112,28 @@ class Report {
     expectEqual(`${what}: marks drawn`,
                 await this.evaluate(`document.querySelectorAll('#marks .mark').length`),
                 want.length);
+  }
+
+  // Rests the pointer on frame i and waits for the page to draw.
+  async hover(i) {
+    await this.mouse('mouseMoved', this.screen(this.middle(i)), 0);
+    await this.browser.send('Runtime.evaluate', {
+      expression: 'new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))',
+      awaitPromise: true }, this.sessionId);
+  }
+
+  // What the strip under the timeline shows: its heading, the captions of
+  // its pictures and their files, the one at the pointer's frame marked.
+  preview() {
+    return this.evaluate(`(() => {
+        const p = document.getElementById('preview');
+        if (!p.classList.contains('shown')) return null;
+        return { head: p.querySelector('.head').textContent,
+                 pictures: [...p.querySelectorAll('figure')].map((f) =>
+                     (f.classList.contains('here') ? '*' : '') +
+                     f.querySelector('figcaption').textContent + ' ' +
+                     f.querySelector('img').getAttribute('src')) };
+      })()`);
   }
 
   // The marking section alone, as it is on the screen now.
@@ -160,17 +185,17 @@ async function chooseUnit(report, unit) {
 async function mark(report, out) {
   await report.measure();
   report.checkSendsAgainstSvg();
-  const x = (i) => report.frameX(i);
+  const x = (i) => report.middle(i), edge = (i) => report.boundary(i);
   await report.expectPages('no marks at first', []);
   await report.drag(x(19), x(39));
   await report.expectPages('a page dragged across 19 to 39', [[19, 39]]);
   await report.drag(x(49), x(70));
   await report.expectPages('a second page', [[19, 39], [49, 70]]);
-  await report.drag(report.edgeAfter(70), x(79));
+  await report.drag(edge(71), edge(80));
   await report.expectPages('its end moved to 79', [[19, 39], [49, 79]]);
-  await report.drag(report.edgeBefore(49), x(30));
+  await report.drag(edge(49), edge(30));
   await report.expectPages('its start stops short of the first page', [[19, 39], [40, 79]]);
-  await report.drag(report.edgeBefore(40), x(49));
+  await report.drag(edge(40), edge(49));
   await report.expectPages('and moves back', [[19, 39], [49, 79]]);
   await report.click(x(29));
   await report.expectPages('the first page clicked away', [[49, 79]]);
@@ -198,8 +223,15 @@ async function mark(report, out) {
   expectEqual('the save button', await savedByButton(report), ['sample.truth', want.frames]);
   await chooseUnit(report, 'ms');
   expectEqual('the save button in ms', await savedByButton(report), ['sample.truth', want.ms]);
-  // The pointer resting on frame 40 with the page shown, for the screenshot.
-  await report.mouse('mouseMoved', report.screen(x(40)), 0);
+  // The pointer resting on frame 40: the working images of 38 to 42 and the
+  // nearer send, for the screenshot.
+  await report.hover(40);
+  const work = (i) => `#${i} stages/work-0000${i}.png`;
+  expectEqual('the frames shown at frame 40', await report.preview(), {
+    head: 'frame 40 at 4000 ms, in page 1 (15-40)',
+    pictures: [work(38), work(39), '*' + work(40), work(41), work(42),
+               'sent #51: 11 frames after sends/frame-000051.png'],
+  });
   await screenshot(report.browser, report.sessionId, join(out, 'mark-done.png'));
   writeFileSync(join(out, 'marked-frames.truth'), want.frames);
   writeFileSync(join(out, 'marked-ms.truth'), want.ms);
@@ -210,20 +242,26 @@ async function loaded(report, pages, unit, shot) {
   report.checkSendsAgainstSvg();
   await report.expectPages('the pages of --truth', pages);
   expectEqual('the unit they came in', await report.evaluate('window.markPages.unit()'), unit);
-  await screenshot(report.browser, report.sessionId, shot);
+  await report.hover(pages[0][0]);
+  const head = (await report.preview())?.head;
+  expectEqual('the frame at the pointer', head, `frame ${pages[0][0]} at ` +
+              `${report.data.times[pages[0][0]]} ms, in page 1 (${pages[0].join('-')})`);
+  await report.shootMarking(shot);
 }
 
 async function steady(report, shot) {
   await report.measure();
   report.checkSendsAgainstSvg();
-  const x = (i) => report.frameX(i);
+  const x = (i) => report.middle(i);
   await report.expectPages('the hard clip\'s pages', [[29, 59], [69, 109], [138, 179]]);
   await report.click(x(150));
   await report.drag(x(140), x(170));
   await report.expectPages('its third page marked anew', [[29, 59], [69, 109], [140, 170]]);
   const text = await report.evaluate(`window.markPages.saveText('frames')`);
   expectEqual('the saved pages', text.split('\n').slice(2), ['29-59', '69-109', '140-170', '']);
-  await report.mouse('mouseMoved', report.screen(x(150)), 0);
+  await report.hover(150);
+  expectEqual('the frames shown at frame 150', (await report.preview())?.pictures,
+              ['sent #141: 9 frames before sends/frame-000141.png']);
   await report.shootMarking(shot);
 }
 
