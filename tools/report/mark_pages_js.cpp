@@ -216,17 +216,19 @@ const char kMarkPagesScript[] = R"js(
     if (d === 0) return 'this frame';
     return `${d} frame${d === 1 ? '' : 's'} ${to < from ? 'before' : 'after'}`;
   }
-  // Under the timeline at the pointer: the frame, the working images of the
-  // five accepted frames nearest to it, and the nearest sent frame.
+  const head = document.createElement('div');
+  head.className = 'head';
+  // Under the timeline at the pointer: the frame (and the page it is in, or
+  // the one being marked), the working images of the five accepted frames
+  // nearest to it, and the nearest sent frame.
   function showPreview(event, frame) {
     hint.style.display = 'none';
+    const k = pageAt(frame);
+    head.textContent = `frame ${frame} at ${times[frame]} ms` +
+        (drag && drag.stretch ? `, new page ${drag.stretch.first}-${drag.stretch.last}`
+         : k >= 0 ? `, in page ${k + 1} (${pages[k].first}-${pages[k].last})` : '');
     if (preview.dataset.frame !== String(frame)) {
       preview.dataset.frame = String(frame);
-      const k = pageAt(frame);
-      const head = document.createElement('div');
-      head.className = 'head';
-      head.textContent = `frame ${frame} at ${times[frame]} ms` +
-          (k >= 0 ? `, in page ${k + 1} (${pages[k].first}-${pages[k].last})` : '');
       const row = document.createElement('div');
       row.className = 'row';
       const notes = [];
@@ -279,7 +281,6 @@ const char kMarkPagesScript[] = R"js(
   layer.addEventListener('pointermove', (event) => {
     const x = pointerX(event), frame = frameAt(x);
     hover = frame;
-    showPreview(event, frame);
     if (!drag) {
       layer.style.cursor = edgeAt(x) ? 'ew-resize' : pageAt(frame) >= 0 ? 'pointer' : 'crosshair';
     } else {
@@ -297,16 +298,17 @@ const char kMarkPagesScript[] = R"js(
       }
     }
     render();
+    showPreview(event, frame);
   });
-  layer.addEventListener('pointerup', () => {
+  layer.addEventListener('pointerup', (event) => {
     if (!drag) return;
     const done = drag;
     drag = null;
     if (!done.moved && done.inside >= 0) pages.splice(done.inside, 1);
     if (done.stretch) pages.push(done.stretch);
     pages.sort((a, b) => a.first - b.first);
-    preview.dataset.frame = '';
     render();
+    if (hover >= 0) showPreview(event, hover);
   });
   layer.addEventListener('pointercancel', () => {
     drag = null;

@@ -203,6 +203,8 @@ async function mark(report, out) {
   await report.expectPages('a new page stops short of the next', [[45, 48], [49, 79]]);
   await report.click(x(46));
   await report.drag(x(15), x(40), true);
+  expectEqual('the strip while dragging', (await report.preview())?.head,
+              'frame 40 at 4000 ms, new page 15-40');
   await report.shootMarking(join(out, 'mark-drag.png'));
   await report.mouse('mouseReleased', report.screen(x(40)), 0);
   await report.expectPages('another page', [[15, 40], [49, 79]]);
