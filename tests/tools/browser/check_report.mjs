@@ -31,12 +31,7 @@ async function check(browser, page, shot) {
 
 async function main() {
   const [executable, ...pairs] = process.argv.slice(2);
-  const browser = new Browser(executable);
-  const timer = setTimeout(() => {
-    console.error(`no answer from ${executable} within ${kTimeoutMs / 1000} s\n${browser.log}`);
-    browser.proc.kill('SIGKILL');
-    process.exit(1);
-  }, kTimeoutMs);
+  const browser = new Browser(executable, kTimeoutMs);
   let passed = 0, failed = 0;
   try {
     for (let i = 0; i + 1 < pairs.length; i += 2) {
@@ -52,7 +47,6 @@ async function main() {
       console.log(`  screenshot: ${resolve(shot)}`);
     }
   } finally {
-    clearTimeout(timer);
     await browser.close();
   }
   console.log(`${passed} passed, ${failed} failed`);

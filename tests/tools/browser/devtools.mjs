@@ -8,8 +8,10 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
+// A browser that kills itself, and this process, when it has not been closed
+// within timeoutMs.
 export class Browser {
-  constructor(executable) {
+  constructor(executable, timeoutMs) {
     this.profile = mkdtempSync(join(tmpdir(), 'md-replay-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -21,6 +23,11 @@ export class Browser {
     this.proc = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     this.log = '';
     this.proc.stderr.on('data', (d) => { this.log += d; });
+    this.timer = setTimeout(() => {
+      console.error(`no answer from ${executable} within ${timeoutMs / 1000} s\n${this.log}`);
+      this.proc.kill('SIGKILL');
+      process.exit(1);
+    }, timeoutMs);
     this.exited = new Promise((done) => this.proc.on('exit', done));
     this.next = 1;
     this.pending = new Map();
@@ -54,6 +61,7 @@ export class Browser {
   }
 
   async close() {
+    clearTimeout(this.timer);
     await this.send('Browser.close').catch(() => {});
     await this.exited;
     rmSync(this.profile, { recursive: true, force: true });

@@ -100,6 +100,16 @@ class Report {
     if (!hold) await this.mouse('mouseReleased', to, 0);
   }
 
+  // A click in the middle of the element selector finds.
+  async clickOn(selector) {
+    const at = await this.evaluate(`(() => {
+        const r = document.querySelector('${selector}').getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      })()`);
+    await this.mouse('mousePressed', at, 1);
+    await this.mouse('mouseReleased', at, 0);
+  }
+
   async click(x) {
     const at = this.screen(x);
     await this.mouse('mouseMoved', at, 0);
@@ -159,12 +169,7 @@ async function savedByButton(report) {
       URL.createObjectURL = (blob) => { window.savedBlob = blob; return make(blob); };
       HTMLAnchorElement.prototype.click = function () { window.savedName = this.download; };
     })()`);
-  const button = await report.evaluate(`(() => {
-      const r = document.getElementById('save-marks').getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    })()`);
-  await report.mouse('mousePressed', button, 1);
-  await report.mouse('mouseReleased', button, 0);
+  await report.clickOn('#save-marks');
   const { result } = await report.browser.send(
       'Runtime.evaluate',
       { expression: `window.savedBlob.text().then((t) => [window.savedName, t])`,
@@ -173,12 +178,7 @@ async function savedByButton(report) {
 }
 
 async function chooseUnit(report, unit) {
-  const at = await report.evaluate(`(() => {
-      const r = document.querySelector('input[name=unit][value=${unit}]').getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    })()`);
-  await report.mouse('mousePressed', at, 1);
-  await report.mouse('mouseReleased', at, 0);
+  await report.clickOn(`input[name=unit][value=${unit}]`);
   expectEqual('the unit chosen', await report.evaluate('window.markPages.unit()'), unit);
 }
 
@@ -269,12 +269,7 @@ async function steady(report, shot) {
 
 async function main() {
   const [executable, mode, page, ...rest] = process.argv.slice(2);
-  const browser = new Browser(executable);
-  const timer = setTimeout(() => {
-    console.error(`no answer from ${executable} within ${kTimeoutMs / 1000} s\n${browser.log}`);
-    browser.proc.kill('SIGKILL');
-    process.exit(1);
-  }, kTimeoutMs);
+  const browser = new Browser(executable, kTimeoutMs);
   let failure = null;
   try {
     const report = new Report(browser, page, await openPage(browser, page));
@@ -288,7 +283,6 @@ async function main() {
     if (!(e instanceof Failure)) throw e;
     failure = e.message;
   } finally {
-    clearTimeout(timer);
     await browser.close();
   }
   console.log(failure ? `FAIL ${mode} ${page}:\n  ${failure}` : `ok ${mode} ${page}`);
