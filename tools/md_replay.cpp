@@ -18,6 +18,7 @@
 #include "replay/replay_settings.h"
 #include "replay/send_log.h"
 #include "report/html_index.h"
+#include "report/mark_pages.h"
 #include "report/report_files.h"
 #include "report/run_description.h"
 #include "sweep/corpus_main.h"
@@ -190,8 +191,15 @@ int finish(Run* run) {
   if (run->log.is_open() && !run->log.close())
     return fail(o.log, errno_text("cannot write"), kExitInput);
   if (o.out.empty()) return truth_rc;
-  const ReportPage page{run->input.name, run->described, summary,   "timeline.svg",
-                        run->sends,      run->stages,    truth_text};
+  const ReportPage page{run->input.name,
+                        run->described,
+                        summary,
+                        "timeline.svg",
+                        run->sends,
+                        run->stages,
+                        truth_text,
+                        marking_data(o, run->input.name, run->frames, run->settings,
+                                     truth_rc == 0 ? &run->truth : nullptr)};
   const int rc = write_report_pages(o.out, run->frames, run->settings, page, spans);
   return truth_rc != 0 ? truth_rc : rc;
 }

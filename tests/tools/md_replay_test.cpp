@@ -206,13 +206,24 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
   EXPECT_EQ(sends, 2);
   EXPECT_EQ(points, size_t(qm_tools::kSampleFrames));
 
-  // The page: shows the plot and every sent frame, and every picture exists.
-  const auto html = parse_xml(slurp(out + "/index.html"), &error);
+  // The page: shows the plot and every sent frame, and every picture exists;
+  // it carries the data and the script to mark pages on the plot with
+  // (tests/tools/browser/mark_pages.mjs drives them).
+  const std::string page = slurp(out + "/index.html");
+  const auto html = parse_xml(page, &error);
   ASSERT_FALSE(html.empty()) << error;
   EXPECT_EQ(html[0].name, "html");
-  std::set<std::string> images;
-  for (const XmlElement& e : html)
+  std::set<std::string> images, ids;
+  for (const XmlElement& e : html) {
     if (e.name == "img") images.insert(e.attrs.at("src"));
+    if (e.attrs.count("id")) ids.insert(e.attrs.at("id"));
+  }
+  for (const char* id : {"marks", "mark-data", "save-marks", "truth-text"})
+    EXPECT_TRUE(ids.count(id)) << id;
+  EXPECT_NE(page.find("\"file\":\"sample.truth\""), std::string::npos);
+  EXPECT_NE(page.find("\"timeline\":{\"width\":900,\"height\":360,\"left\":70,\"top\":48,"
+                      "\"plotWidth\":810,\"plotHeight\":266,\"t0\":0,\"t1\":7900}"),
+            std::string::npos);
   EXPECT_TRUE(images.count("timeline.svg"));
   EXPECT_TRUE(images.count("sends/frame-000021.png"));
   EXPECT_TRUE(images.count("sends/frame-000051.png"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "report/mark_pages.h"
 #include "sweep/sweep_grid.h"
 #include "truth/sweep_ranking.h"
 
@@ -98,6 +99,50 @@ TruthScore score(int caught, int false_sends, int duplicates, double median) {
   s.has_delay = median >= 0;
   s.median_delay_ms = median;
   return s;
+}
+
+// A report's marks start from the truth's pages as frame ranges in frame
+// order, a millisecond range as the frames stamped inside it; the saved file
+// is named after the input; the data stands as it is inside a script element.
+TEST(MarkedInTheBrowser, PagesAsFrameRangesTheFileNameAndTheData) {
+  const std::vector<int64_t> times = {0, 15, 33, 38, 41, 60, 75};
+  const std::vector<FrameRange> ranges =
+      truth_frame_ranges(parse("30-41 ms\n0-1\n70-90 ms\n"), times);
+  ASSERT_EQ(ranges.size(), 3u);
+  const int64_t kWant[][2] = {{0, 1}, {2, 4}, {6, 6}};
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    EXPECT_EQ(ranges[k].first, kWant[k][0]) << k;
+    EXPECT_EQ(ranges[k].last, kWant[k][1]) << k;
+  }
+
+  const struct {
+    const char* input;
+    const char* clip;
+    const char* file;
+  } kNames[] = {{"", "hard", "hard.truth"},           {"-", "sample", "input.truth"},
+                {"clips/desk.y4m", "", "desk.truth"}, {"a.b/clip", "", "clip.truth"},
+                {"/x/.hidden", "", ".hidden.truth"},  {"raw.v1.nv21", "", "raw.v1.truth"}};
+  for (const auto& c : kNames) {
+    Options o;
+    o.input = c.input;
+    o.clip = c.clip;
+    EXPECT_EQ(truth_file_name(o), c.file) << c.input;
+  }
+
+  MarkingData d;
+  d.input = "</script><b>&\"\n";
+  d.frame_times = {0, 100};
+  d.geometry = {true, 900, 360, 70, 48, 810, 266, 0, 100.5};
+  d.pages = {{0, 1}};
+  const std::string json = marking_json(d, {{1, "stages/work-000001.png"}}, {});
+  EXPECT_EQ(json.find_first_of("<>&"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("input":"\u003c/script\u003e\u003cb\u003e\u0026\"\u000a")"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("t0":0,"t1":100.5})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("times":[0,100])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("pages":[[0,1]])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("work":[[1,"stages/work-000001.png"]])"), std::string::npos) << json;
 }
 
 // Each key decides only where the ones before it tie; no delay ranks last.

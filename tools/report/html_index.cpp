@@ -52,6 +52,40 @@ void stages_section(const ReportPage& p, std::string* h) {
   *h += "</div>\n";
 }
 
+// The timeline with its marking layer over it, a strip under it where the
+// frames near the pointer show, the save controls and what they would save,
+// then the data and the script. The script sits in a CDATA section so that
+// the page stays well-formed XML.
+void marking_section(const ReportPage& p, std::string* h) {
+  const MarkingData& m = p.marking;
+  *h +=
+      "<div class=\"marking\" id=\"marking\">\n<p class=\"mark-help\">Mark the pages on the "
+      "timeline: drag across a stretch to mark a page, drag a page's edge to move it, click a "
+      "page to remove it. Under the timeline: the frame at the pointer, the working images of "
+      "the accepted frames nearest to it and the nearest sent frame.";
+  if (!m.truth.empty())
+    *h += " The " + std::to_string(m.pages.size()) + " pages of " + xml_text(m.truth) +
+          " are loaded as marks to correct; the hatched spans are those pages as scored.";
+  *h +=
+      "</p>\n<div class=\"timeline-box\" id=\"timeline-box\">\n<div class=\"plot\"><img "
+      "class=\"timeline\" src=\"" +
+      xml_text(p.timeline) +
+      "\" alt=\"timeline\"/><div class=\"marks\" id=\"marks\"></div></div>\n"
+      "<div class=\"preview-strip\"><p class=\"hint\" id=\"preview-hint\">Point at the timeline "
+      "to see its frames here.</p><div class=\"preview\" id=\"preview\"></div></div>\n</div>\n"
+      "<div class=\"mark-bar\"><span id=\"mark-count\">no pages marked</span><span>save in "
+      "<label><input type=\"radio\" name=\"unit\" value=\"frames\"/> frame numbers</label> "
+      "<label><input type=\"radio\" name=\"unit\" value=\"ms\"/> milliseconds</label></span>"
+      "<button type=\"button\" id=\"save-marks\">Save " +
+      xml_text(m.file_name) + "</button></div>\n<pre id=\"truth-text\"></pre>\n</div>\n";
+  std::vector<FramePicture> work, sends;
+  for (const StagePictures& s : p.stages) work.emplace_back(s.frame.index, s.working);
+  for (const SendRecord& s : p.sends)
+    if (!s.png.empty()) sends.emplace_back(s.index, s.png);
+  *h += "<script type=\"application/json\" id=\"mark-data\">" + marking_json(m, work, sends) +
+        "</script>\n<script>//<![CDATA[" + kMarkPagesScript + "//]]></script>\n";
+}
+
 // The scores against the marked pages: the first line, then the others as
 // a list.
 void truth_section(const ReportPage& p, std::string* h) {
@@ -78,9 +112,14 @@ std::string page_opening(const std::string& heading, const char* style,
 }
 
 std::string index_html(const ReportPage& p) {
-  std::string h = page_opening("md-replay: " + p.title, kStyle, p.settings);
+  const bool marking = p.marking.geometry.has_axis;
+  const std::string style = std::string(kStyle) + (marking ? kMarkPagesStyle : "");
+  std::string h = page_opening("md-replay: " + p.title, style.c_str(), p.settings);
   h += "<p>" + xml_text(p.summary) + "</p>\n";
-  h += "<p><img class=\"timeline\" src=\"" + xml_text(p.timeline) + "\" alt=\"timeline\"/></p>\n";
+  if (marking)
+    marking_section(p, &h);
+  else
+    h += "<p><img class=\"timeline\" src=\"" + xml_text(p.timeline) + "\" alt=\"timeline\"/></p>\n";
   truth_section(p, &h);
   sends_section(p, &h);
   stages_section(p, &h);

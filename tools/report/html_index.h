@@ -1,5 +1,6 @@
-// index.html of a replay: the settings, the timeline plot and the sent
-// frames side by side, and on request what the detector saw on each
+// index.html of a replay: the settings, the timeline plot, on which pages
+// can be marked and saved as a truth file (report/mark_pages.h), and the
+// sent frames side by side, and on request what the detector saw on each
 // accepted frame.
 #ifndef QM_TOOLS_REPORT_HTML_INDEX_H_
 #define QM_TOOLS_REPORT_HTML_INDEX_H_
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "replay/replay.h"
+#include "report/mark_pages.h"
 
 namespace qm_tools {
 
@@ -24,6 +26,7 @@ struct ReportPage {
   std::vector<SendRecord> sends;
   std::vector<StagePictures> stages;
   std::vector<std::string> truth;  // with --truth: the scores, then a line a page
+  MarkingData marking;             // with a time axis: the timeline can be marked on
 };
 
 // A well-formed (XHTML-compatible) HTML5 page; all text is escaped here.

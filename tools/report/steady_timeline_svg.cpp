@@ -244,14 +244,38 @@ void legend(bool marked, std::string* svg) {
   *svg += "</g>\n";
 }
 
+// From the first accepted frame to the last.
+Time time_of(const Records& acc) {
+  Time t{double(acc.front()->time_ms), double(acc.back()->time_ms)};
+  if (t.t1 <= t.t0) t.t1 = t.t0 + 1;
+  return t;
+}
+
+Records accepted(const std::vector<FrameRecord>& frames) {
+  Records acc;
+  for (const FrameRecord& r : frames)
+    if (r.accepted) acc.push_back(&r);
+  return acc;
+}
+
 }  // namespace
+
+TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames) {
+  TimelineGeometry g{
+      false, kWidth, kHeight, kLeft, kShareTop, kPlotW, kNoiseTop + kNoiseH - kShareTop, 0, 0};
+  const Records acc = accepted(frames);
+  if (acc.empty()) return g;
+  const Time t = time_of(acc);
+  g.has_axis = true;
+  g.t0_ms = t.t0;
+  g.t1_ms = t.t1;
+  return g;
+}
 
 std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const SteadySettingsQM& settings, const std::string& title,
                                 const std::vector<MarkedSpan>& pages) {
-  Records acc;
-  for (const FrameRecord& r : frames)
-    if (r.accepted) acc.push_back(&r);
+  const Records acc = accepted(frames);
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -265,8 +289,7 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
            "\" text-anchor=\"middle\">no frames taken</text>\n</svg>\n";
     return svg;
   }
-  Time t{double(acc.front()->time_ms), double(acc.back()->time_ms)};
-  if (t.t1 <= t.t0) t.t1 = t.t0 + 1;
+  const Time t = time_of(acc);
 
   // Shares in per mille of the cells.
   double share_max = std::max(settings.moveShare, settings.stillShare);
@@ -335,6 +358,11 @@ std::string replay_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const std::vector<MarkedSpan>& pages) {
   if (settings.steady) return steady_timeline_svg(frames, settings.steady_settings, title, pages);
   return timeline_svg(frames, settings.initial.send_state, title, pages);
+}
+
+TimelineGeometry replay_timeline_geometry(const std::vector<FrameRecord>& frames,
+                                          const ReplaySettings& settings) {
+  return settings.steady ? steady_timeline_geometry(frames) : timeline_geometry(frames);
 }
 
 }  // namespace qm_tools

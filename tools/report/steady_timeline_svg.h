@@ -21,11 +21,19 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const SteadySettingsQM& settings, const std::string& title,
                                 const std::vector<MarkedSpan>& pages);
 
+// The geometry steady_timeline_svg gives frames: the plot's box reaches from
+// the top of the changed share to the foot of the noise.
+TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames);
+
 // The timeline of a replay under settings: the steady detector's, or the
 // exact detector's (timeline_svg.h).
 std::string replay_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const ReplaySettings& settings, const std::string& title,
                                 const std::vector<MarkedSpan>& pages);
+
+// The geometry of replay_timeline_svg's timeline.
+TimelineGeometry replay_timeline_geometry(const std::vector<FrameRecord>& frames,
+                                          const ReplaySettings& settings);
 
 }  // namespace qm_tools
 

@@ -197,7 +197,32 @@ void legend(bool marked, std::string* svg) {
   *svg += "</g>\n";
 }
 
+// The time axis of the accepted frames: from the first to the last.
+Axes time_axes(const std::vector<const FrameRecord*>& acc) {
+  Axes a{double(acc.front()->time_ms), double(acc.back()->time_ms), 1};
+  if (a.t1 <= a.t0) a.t1 = a.t0 + 1;
+  return a;
+}
+
+std::vector<const FrameRecord*> accepted(const std::vector<FrameRecord>& frames) {
+  std::vector<const FrameRecord*> acc;
+  for (const FrameRecord& r : frames)
+    if (r.accepted) acc.push_back(&r);
+  return acc;
+}
+
 }  // namespace
+
+TimelineGeometry timeline_geometry(const std::vector<FrameRecord>& frames) {
+  TimelineGeometry g{false, kWidth, kHeight, kLeft, kTop, kPlotW, kPlotH, 0, 0};
+  const std::vector<const FrameRecord*> acc = accepted(frames);
+  if (acc.empty()) return g;
+  const Axes a = time_axes(acc);
+  g.has_axis = true;
+  g.t0_ms = a.t0;
+  g.t1_ms = a.t1;
+  return g;
+}
 
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title) {
@@ -206,10 +231,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
 
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title, const std::vector<MarkedSpan>& pages) {
-  std::vector<const FrameRecord*> acc;
-  for (const FrameRecord& r : frames)
-    if (r.accepted) acc.push_back(&r);
-
+  const std::vector<const FrameRecord*> acc = accepted(frames);
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -223,8 +245,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
            "\" text-anchor=\"middle\">no accepted frames</text>\n</svg>\n";
     return svg;
   }
-  Axes a{double(acc.front()->time_ms), double(acc.back()->time_ms), 1};
-  if (a.t1 <= a.t0) a.t1 = a.t0 + 1;
+  Axes a = time_axes(acc);
   for (const FrameRecord* r : acc)
     a.vmax = std::max({a.vmax, double(r->changes), double(r->max_thr), double(r->min_thr)});
   a.vmax *= 1.1;

@@ -21,6 +21,16 @@ size_t utf8_length(const std::string& s, size_t i) {
 
 }  // namespace
 
+std::string valid_utf8(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size();) {
+    const size_t n = static_cast<unsigned char>(raw[i]) < 0x80 ? 1 : utf8_length(raw, i);
+    out += n ? raw.substr(i, n) : "?";
+    i += n ? n : 1;
+  }
+  return out;
+}
+
 std::string xml_text(const std::string& raw) {
   std::string out;
   for (size_t i = 0; i < raw.size();) {

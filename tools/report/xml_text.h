@@ -9,6 +9,10 @@ namespace qm_tools {
 
 std::string xml_text(const std::string& raw);
 
+// raw with what is not valid UTF-8 replaced by '?', as xml_text does, and
+// nothing else changed.
+std::string valid_utf8(const std::string& raw);
+
 }  // namespace qm_tools
 
 #endif  // QM_TOOLS_REPORT_XML_TEXT_H_

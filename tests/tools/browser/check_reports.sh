@@ -2,8 +2,9 @@
 # The report pages in a real browser: md-replay writes a replay's report (the
 # sample clip with its marked pages), a sweep's (the hard clip), a steady
 # replay's and a steady corpus sweep's (both clips), and
-# check_report.mjs loads each index.html in headless Chromium. Screenshots
-# go beside the reports.
+# check_report.mjs loads each index.html in headless Chromium; then
+# mark_pages.mjs marks pages on a replay's report with the mouse, and the
+# truth files it saves are read back. Screenshots go beside the reports.
 #   check_reports.sh MD_REPLAY OUT_DIR
 # Without chromium or node it skips (exit 77), except under CI, where the
 # test command has installed both and their absence is a failure.
@@ -34,6 +35,27 @@ mkdir -p "$out"
 printf 'sample.y4m sample.truth\nhard.y4m hard.truth\n' >"$out/corpus.txt"
 "$tool" --steady --corpus "$out/corpus.txt" --sweep guard=0:1:1,hand=0:1:1,settle-ms=150:450:300 \
   --out "$out/corpus" >/dev/null
-exec "$node" "$here/check_report.mjs" "$chromium" \
+"$node" "$here/check_report.mjs" "$chromium" \
   "$out/replay/index.html" "$out/replay.png" "$out/sweep/index.html" "$out/sweep.png" \
   "$out/steady/index.html" "$out/steady.png" "$out/corpus/index.html" "$out/corpus.png"
+
+# Pages marked with the mouse on a report without marks, saved in frames and
+# in ms; md-replay reads both back with the same scores, and a report made
+# with the saved file shows them as marks. The steady report's marks are the
+# hard clip's truth, and one of them is marked anew.
+"$tool" "$out/sample.y4m" --stages --out "$out/mark" >/dev/null
+"$node" "$here/mark_pages.mjs" "$chromium" mark "$out/mark/index.html" "$out"
+want='truth: 2 of 2 pages caught, 0 missed, 0 duplicates, 0 false sends; delay median 400 ms, worst 600 ms'
+for unit in frames ms; do
+  got=$("$tool" "$out/sample.y4m" --truth "$out/marked-$unit.truth" | grep '^truth: [0-9]' || true)
+  if [ "$got" != "$want" ]; then
+    printf 'FAIL marked-%s.truth read back:\n  got  %s\n  want %s\n' "$unit" "$got" "$want"
+    exit 1
+  fi
+  echo "ok marked-$unit.truth read back: $got"
+done
+"$tool" "$out/sample.y4m" --truth "$out/marked-ms.truth" --stages --out "$out/marked" >/dev/null
+"$node" "$here/mark_pages.mjs" "$chromium" loaded "$out/marked/index.html" '[[15,40],[49,79]]' ms \
+  "$out/marked.png"
+"$node" "$here/mark_pages.mjs" "$chromium" steady "$out/steady/index.html" "$out/steady-mark.png"
+echo "screenshots: $out/mark-drag.png $out/mark-done.png $out/marked.png $out/steady-mark.png"

@@ -1,0 +1,67 @@
+// Marking pages on a replay's report: what its index.html carries for it
+// (every frame's time, where the timeline plots time, the pages to start
+// from and the name to save them under) as a JSON object in a script
+// element, and the script and style that let a person mark pages on the
+// timeline and save them as a truth file (truth/truth.h). The page does the
+// rest on its own, from the file system.
+#ifndef QM_TOOLS_REPORT_MARK_PAGES_H_
+#define QM_TOOLS_REPORT_MARK_PAGES_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/options.h"
+#include "replay/replay.h"
+#include "replay/replay_settings.h"
+#include "report/timeline_svg.h"
+#include "truth/truth.h"
+
+namespace qm_tools {
+
+struct FrameRange {
+  int64_t first = 0, last = 0;  // frame numbers, inclusive
+};
+
+struct MarkingData {
+  std::vector<int64_t> frame_times;  // by index
+  TimelineGeometry geometry;         // no axis: nothing to mark on
+  std::vector<FrameRange> pages;     // to start from, in frame order
+  bool ms = false;                   // they came as milliseconds: saved so at first
+  std::string input;                 // the input as messages name it
+  std::string file_name;             // what the saved file is called: "clip.truth"
+  std::string truth;                 // the --truth file the pages came from, or ""
+};
+
+// The marking data of a replay of frames under settings; truth, when given,
+// holds the pages checked against those frames.
+MarkingData marking_data(const Options& options, const std::string& input_name,
+                         const std::vector<FrameRecord>& frames, const ReplaySettings& settings,
+                         const Truth* truth);
+
+// The pages of truth as frame ranges, in frame order: a millisecond range
+// is the frames whose times lie in it. The truth is checked against times.
+std::vector<FrameRange> truth_frame_ranges(const Truth& truth, const std::vector<int64_t>& times);
+
+// The name a saved truth file takes after the input: "clip.y4m" gives
+// "clip.truth", the bundled clip its own name ("sample.truth"), standard
+// input "input.truth".
+std::string truth_file_name(const Options& options);
+
+// A picture of one frame in the report: its index and its path from the page.
+using FramePicture = std::pair<int64_t, std::string>;
+
+// The JSON object the script reads, with '<', '>' and '&' escaped so that
+// it stands as it is in a script element of an XHTML-compatible page.
+// work: the working images, sends: the sent frames, each by frame.
+std::string marking_json(const MarkingData& data, const std::vector<FramePicture>& work,
+                         const std::vector<FramePicture>& sends);
+
+// The marking's style and script, hand-written (mark_pages_js.cpp).
+extern const char kMarkPagesStyle[];
+extern const char kMarkPagesScript[];
+
+}  // namespace qm_tools
+
+#endif  // QM_TOOLS_REPORT_MARK_PAGES_H_
