@@ -158,8 +158,8 @@ int replay_all(Run* run) {
     if (run->input.recording) {
       const CameraFrameQM camera = camera_of(run->input, frame);
       out.resize(size_t(std::max(1, getFrameOutSize(&camera, run->settings.ocr_flag))));
-      const FrameRecord r = replay_camera_frame(&md, run->settings, camera, out.data(),
-                                                out.size(), i, time_ms, want_stages);
+      const FrameRecord r = replay_camera_frame(&md, run->settings, camera, out.data(), out.size(),
+                                                i, time_ms, want_stages);
       return note_frame(run, r, out, want_stages);
     }
     const FrameRecord r =

@@ -116,14 +116,13 @@ const char* media_type_name(AVMediaType t) {
   return name ? name : "unknown";
 }
 
-// Degrees clockwise to display the stream upright: from its display matrix,
-// else from a "rotate" tag.
+// Degrees counter-clockwise that turn the stream upright for display: its
+// display matrix's angle, else a "rotate" tag's (which counts clockwise).
 void read_rotation(const AVStream* st, RecordingInfo* info) {
   const uint8_t* matrix = nullptr;
 #if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
-  const AVPacketSideData* sd =
-      av_packet_side_data_get(st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data,
-                              AV_PKT_DATA_DISPLAYMATRIX);
+  const AVPacketSideData* sd = av_packet_side_data_get(
+      st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
   if (sd && sd->size >= 9 * sizeof(int32_t)) matrix = sd->data;
 #else
   size_t size = 0;
@@ -134,7 +133,7 @@ void read_rotation(const AVStream* st, RecordingInfo* info) {
     const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (std::isfinite(ccw)) {
       info->has_rotation = true;
-      info->rotation = ((-int(std::lround(ccw))) % 360 + 360) % 360;
+      info->rotation = (int(std::lround(ccw)) % 360 + 360) % 360;
       info->rotation_from = "display matrix";
       return;
     }
@@ -145,7 +144,7 @@ void read_rotation(const AVStream* st, RecordingInfo* info) {
     const long v = std::strtol(tag->value, &end, 10);
     if (end != tag->value && *end == '\0') {
       info->has_rotation = true;
-      info->rotation = int((v % 360 + 360) % 360);
+      info->rotation = int(((360 - v % 360) % 360 + 360) % 360);  // the tag turns clockwise
       info->rotation_from = "rotate tag";
     }
   }
@@ -327,8 +326,9 @@ bool open_stream(Recording* r, int wanted, std::string* error) {
       kinds += (kinds.empty() ? "" : ", ") + std::string(media_type_name(st->codecpar->codec_type));
     }
     if (index < 0) {
-      *error = "no video stream (" + std::to_string(f->nb_streams) + " streams" +
-               (kinds.empty() ? "" : ": " + kinds) + ")";
+      *error = "no video stream (" + std::to_string(f->nb_streams) +
+               (f->nb_streams == 1 ? " stream" : " streams") + (kinds.empty() ? "" : ": " + kinds) +
+               ")";
       return false;
     }
   }
@@ -344,7 +344,7 @@ bool open_stream(Recording* r, int wanted, std::string* error) {
   int rc = avcodec_parameters_to_context(r->codec, st->codecpar);
   if (rc >= 0) {
     r->codec->max_pixels = r->max_pixels;
-    r->codec->err_recognition |= AV_EF_EXPLODE;
+    r->codec->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
     r->codec->pkt_timebase = st->time_base;
     rc = avcodec_open2(r->codec, decoder, nullptr);
   }
@@ -393,7 +393,8 @@ bool check_complete(const Recording& r, std::string* error) {
 // The picture's time in ms from the first frame's; false for a frame with
 // no time after the first (then the nominal rate goes on from the last).
 bool frame_time_of(Recording* r, const AVFrame* p, int64_t* ms, std::string* error) {
-  const int64_t pts = p->best_effort_timestamp != AV_NOPTS_VALUE ? p->best_effort_timestamp : p->pts;
+  const int64_t pts =
+      p->best_effort_timestamp != AV_NOPTS_VALUE ? p->best_effort_timestamp : p->pts;
   if (pts == AV_NOPTS_VALUE) {
     if (r->frames == 0) return *ms = 0, true;
     if (r->info.nominal.num <= 0) {
@@ -452,8 +453,8 @@ RecordingPtr open_recording(const RecordingOpen& how, std::string* error) {
   if (rc < 0) return nullptr;
   RecordingInfo& info = r->info;
   if (rc == 0) {
-    *error = "no frames: the video stream (" + std::to_string(info.stream) +
-             ") decodes to no picture";
+    *error =
+        "no frames: the video stream (" + std::to_string(info.stream) + ") decodes to no picture";
     return nullptr;
   }
   info.width = r->first->width;

@@ -51,11 +51,11 @@ struct RecordingInfo {
   int width = 0, height = 0;
   bool in_place = false;  // planes read where the decoder left them, else converted
   bool has_rotation = false;
-  int rotation = 0;            // degrees clockwise to display it upright, 0..359
-  std::string rotation_from;   // "display matrix" or "rotate tag"
-  FrameRate nominal;           // the stream's average frame rate; num 0 if unknown
-  int64_t announced = 0;       // frames the container announces, 0 if it does not
-  int64_t announced_ms = 0;    // its duration as the container announces it, 0 if not
+  int rotation = 0;           // degrees counter-clockwise to display it upright, 0..359
+  std::string rotation_from;  // "display matrix" or "rotate tag"
+  FrameRate nominal;          // the stream's average frame rate; num 0 if unknown
+  int64_t announced = 0;      // frames the container announces, 0 if it does not
+  int64_t announced_ms = 0;   // its duration as the container announces it, 0 if not
 };
 
 // One decoded frame held for the detector: the decoder's picture (or its

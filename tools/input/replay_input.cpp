@@ -35,16 +35,16 @@ std::string recording_text(const RecordingInfo& i) {
     how = " luma plane read in place (grey: 4:2:0 at an odd size)";
   } else {
     const bool semi = i.pixel_format == "nv12" || i.pixel_format == "nv21";
-    how = std::string(" planes read in place (YUV_420_888, pixel stride ") + (semi ? "2" : "1") +
-          ")";
+    how =
+        std::string(" planes read in place (YUV_420_888, pixel stride ") + (semi ? "2" : "1") + ")";
   }
-  return i.codec + " in " + i.container + " (stream " +
-         std::to_string(i.stream) + "), " + i.pixel_format + how;
+  return i.codec + " in " + i.container + " (stream " + std::to_string(i.stream) + "), " +
+         i.pixel_format + how;
 }
 
 std::string rotation_text(const RecordingInfo& i) {
   if (!i.has_rotation) return "rotation: none tagged";
-  return "rotation: " + std::to_string(i.rotation) + " degrees clockwise to display (" +
+  return "rotation: " + std::to_string(i.rotation) + " degrees counter-clockwise for display (" +
          i.rotation_from + "); the detector sees the frames as stored";
 }
 
