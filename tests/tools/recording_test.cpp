@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/sample_clip.h"
@@ -117,6 +118,35 @@ TEST_F(RecordingTest, LosslessRecordingsReplayAsTheY4m) {
   }
 }
 
+// At an odd width or height the camera-frame entry point takes no 4:2:0: a
+// 4:2:0 picture goes as its luma plane in place, another format converted
+// to grey, and both replay as the same frames in a grey Y4M.
+TEST_F(RecordingTest, OddSizesGoAsTheLumaPlane) {
+  ASSERT_TRUE(
+      encode("-vf scale=out_range=full,format=yuv444p,crop=317:237:0:0 -c:v ffv1", "odd444.mkv"));
+  const auto from_odd = [&](const std::string& args, const std::string& out) {
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -i " + quote(path("odd444.mkv")) +
+                            " " + args + " " + quote(path(out));
+    return std::system(cmd.c_str()) == 0;
+  };
+  ASSERT_TRUE(from_odd("-vf format=gray -strict -1 -f yuv4mpegpipe", "odd.y4m"));
+  ASSERT_TRUE(from_odd("-c:v rawvideo -pix_fmt yuvj420p", "odd420.nut"));
+  const Result ref = run("--log " + quote(path("ref.csv")) + " " + quote(path("odd.y4m")));
+  ASSERT_EQ(ref.exit, 0) << ref.err;
+  ASSERT_NE(ref.out.find("317x237 gray"), std::string::npos) << ref.out;
+  const std::pair<const char*, const char*> cases[] = {
+      {"odd444.mkv", "yuv444p converted to NV21 with libswscale once per frame"},
+      {"odd420.nut", "luma plane read in place (grey: 4:2:0 at an odd size)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const Result r = run("--log " + quote(path("got.csv")) + " " + quote(path(c.first)));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find(c.second), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(path("got.csv")), slurp(path("ref.csv")));
+  }
+}
+
 // Timestamps muxed irregularly (a stretch of 130 ms steps, a 500 ms gap) come
 // back as muxed, and replay as the Y4M given the same times does.
 TEST_F(RecordingTest, IrregularTimestampsComeBackAsMuxed) {
@@ -170,6 +200,8 @@ TEST_F(RecordingTest, SweepAndCorpusTakeRecordings) {
   EXPECT_NE(c.out.find("total: 2 clips, 160 frames, 4 sent; 4 of 4 pages caught"),
             std::string::npos)
       << c.out;
+  EXPECT_NE(c.out.find("\nlamp-ffv1.mkv: frame intervals: min 100 ms"), std::string::npos);
+  EXPECT_EQ(c.out.find("clip.y4m: frame intervals"), std::string::npos);
 }
 
 // The rotation tag is reported; the frames replay as stored.

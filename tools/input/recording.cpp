@@ -281,12 +281,26 @@ bool describe_frame(Recording* r, RecordingFrame* frame, std::string* error) {
     return true;
   }
   const AVPixelFormat to = odd ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_NV21;
-  r->sws = sws_getCachedContext(r->sws, w, h, AVPixelFormat(p->format), w, h, to, SWS_BILINEAR,
-                                nullptr, nullptr, nullptr);
+  r->sws = sws_getCachedContext(r->sws, w, h, AVPixelFormat(p->format), w, h, to,
+                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                                nullptr);
   if (!r->sws) {
     *error = std::string("cannot convert ") + pixel_format_name(p->format) + " at frame " +
              std::to_string(r->frames);
     return false;
+  }
+  // The luma as stored: a YUV picture keeps its range (and so its Y values);
+  // RGB becomes full-range YUV, as a phone's camera delivers it.
+  int* inv = nullptr;
+  int* table = nullptr;
+  int src_range = 0, dst_range = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(r->sws, &inv, &src_range, &table, &dst_range, &brightness, &contrast,
+                               &saturation) >= 0) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(p->format));
+    const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+    if (!rgb) src_range = p->color_range == AVCOL_RANGE_JPEG || src_range;
+    sws_setColorspaceDetails(r->sws, inv, src_range, table, rgb ? 1 : src_range, brightness,
+                             contrast, saturation);
   }
   const size_t luma = size_t(w) * size_t(h);
   frame->converted.resize(odd ? luma : size_t(frame_bytes(PixelFormat::kNv21, w, h)));
