@@ -425,7 +425,8 @@ Input
   pictures (yuv420p, yuvj420p, nv12, nv21) go to getMotionResultFrame as
   their planes in place, others are converted to NV21 once per frame; the
   rotation tag is reported, the frames are replayed as stored. A file is
-  Y4M when it starts with YUV4MPEG2, otherwise a recording.
+  Y4M when it starts with YUV4MPEG2, otherwise a recording (which a build
+  without FFmpeg's libraries refuses).
 
 Detector
   Without these flags the record keeps the detector's static values (as in an
