@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #ifdef QM_HAVE_FFMPEG
 extern "C" {
@@ -215,7 +216,7 @@ int decode_next(Recording* r, AVFrame* out, std::string* error) {
       ++r->decoded;
       return 1;
     }
-    if (rc == AVERROR_EOF) return 0;
+    if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && r->draining)) return 0;
     if (rc != AVERROR(EAGAIN)) {
       *error = "decoder error at " + which + ": " + av_text(rc);
       return rc;
@@ -313,6 +314,24 @@ bool describe_frame(Recording* r, RecordingFrame* frame, std::string* error) {
   return true;
 }
 
+// The video stream's own duration in ms, 0 when the container does not
+// say: the stream's, else its DURATION tag (Matroska's muxers write one a
+// track), else the file's when the stream is its only one (another track,
+// audio, may run longer).
+int64_t stream_duration_ms(const AVFormatContext* f, const AVStream* st) {
+  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
+    return av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
+  const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+  unsigned h = 0, m = 0;
+  double sec = 0;
+  if (tag && std::sscanf(tag->value, "%u:%u:%lf", &h, &m, &sec) == 3 && sec >= 0 && sec < 60 &&
+      m < 60 && h < 100000)
+    return int64_t(h) * 3600000 + int64_t(m) * 60000 + int64_t(std::llround(sec * 1000));
+  if (f->nb_streams == 1 && f->duration > 0 && f->duration != AV_NOPTS_VALUE)
+    return av_rescale(f->duration, 1000, AV_TIME_BASE);
+  return 0;
+}
+
 bool open_stream(Recording* r, int wanted, std::string* error) {
   AVFormatContext* f = r->format;
   int index = wanted;
@@ -374,32 +393,31 @@ bool open_stream(Recording* r, int wanted, std::string* error) {
   if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
     info.nominal = {st->avg_frame_rate.num, st->avg_frame_rate.den};
   info.announced = std::max<int64_t>(0, st->nb_frames);
-  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-    info.announced_ms = av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
-  else if (f->duration > 0 && f->duration != AV_NOPTS_VALUE)
-    info.announced_ms = av_rescale(f->duration, 1000, AV_TIME_BASE);
+  info.announced_ms = stream_duration_ms(f, st);
   read_rotation(st, &info);
   return true;
 }
 
-// A recording that stops short of what it announces was cut off: its frame
-// count, else its duration (less three frames' slack, since containers
-// round it and count the last frame's own length).
+// A recording that stops short of what it announces was cut off. Its
+// duration says so when known (less three frames' slack, since containers
+// round it and count the last frame's own length), and with it its frame
+// count, when known, must agree (an edit list may drop frames it counts);
+// else its frame count alone.
 bool check_complete(const Recording& r, std::string* error) {
   const RecordingInfo& i = r.info;
   const std::string after = "truncated after frame " + std::to_string(r.frames - 1) + ": ";
-  if (i.announced > 0 && r.decoded < i.announced) {
-    *error = after + std::to_string(r.decoded) + " of the " + std::to_string(i.announced) +
-             " frames the recording announces";
+  const bool few = i.announced > 0 && r.decoded < i.announced;
+  const int64_t slack =
+      i.nominal.num > 0 ? 3 * std::max<int64_t>(frame_time_ms(i.nominal, 1), 1) : 300;
+  const bool short_ms = i.announced_ms > 0 && r.last_ms + slack < i.announced_ms;
+  if (i.announced_ms > 0 ? short_ms && (i.announced == 0 || few) : few) {
+    *error = after + "it ends at " + std::to_string(r.last_ms) + " ms";
+    if (i.announced_ms > 0) *error += " of the " + std::to_string(i.announced_ms) + " ms";
+    if (few)
+      *error += ", with " + std::to_string(r.decoded) + " of the " + std::to_string(i.announced) +
+                " frames";
+    *error += " it announces";
     return false;
-  }
-  if (i.announced == 0 && i.announced_ms > 0 && i.nominal.num > 0) {
-    const int64_t frame_ms = frame_time_ms(i.nominal, 1);
-    if (r.last_ms + 3 * std::max<int64_t>(frame_ms, 1) < i.announced_ms) {
-      *error = after + "it ends at " + std::to_string(r.last_ms) + " ms of the " +
-               std::to_string(i.announced_ms) + " ms it announces";
-      return false;
-    }
   }
   return true;
 }
