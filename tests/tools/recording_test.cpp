@@ -45,18 +45,21 @@ class RecordingTest : public ToolTest {
     return std::system(cmd.c_str()) == 0;
   }
 
-  // A replay with its log and report: FLAGS INPUT, the report in DIR.
+  // A replay with its log and report (the stages too): FLAGS INPUT, the
+  // report in DIR.
   Result replay(const std::string& input, const std::string& dir, const std::string& flags = "") {
-    return run(flags + " --log " + quote(path(dir + ".csv")) + " --out " + quote(path(dir)) + " " +
-               quote(input));
+    return run(flags + " --log " + quote(path(dir + ".csv")) + " --out " + quote(path(dir)) +
+               " --stages " + quote(input));
   }
 
   // The same frames give the same records, the same sends and the same sent
-  // pictures, whichever entry point the frames went through.
+  // pictures and working images, whichever entry point the frames went
+  // through.
   // A conversion's chroma differs, so its pictures do not compare.
   void expect_same_replay(const std::string& ref, const std::string& got, bool pictures) {
     EXPECT_EQ(slurp(path(got + ".csv")), slurp(path(ref + ".csv")));
-    for (const char* png : {"sends/frame-000021.png", "sends/frame-000051.png"}) {
+    for (const char* png : {"sends/frame-000021.png", "sends/frame-000051.png",
+                            "stages/work-000042.png", "stages/mask-000042.png"}) {
       ASSERT_TRUE(fs::exists(path(got + "/" + png))) << png;
       if (pictures) {
         EXPECT_TRUE(slurp(path(got + "/" + png)) == slurp(path(ref + "/" + png))) << png;
