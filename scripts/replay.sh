@@ -17,7 +17,9 @@ dir=build/replay-demo
 out=out/replay
 clips=out/clips
 
-install_missing cmake make g++ libpng-dev libyuv-dev
+# FFmpeg's libraries let md-replay read recordings (MP4, MOV, MKV, ...).
+install_missing cmake make g++ pkg-config libpng-dev libyuv-dev \
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 echo "== building md-replay in $dir"
 cmake_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
   -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF

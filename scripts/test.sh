@@ -21,14 +21,15 @@ source "$root/scripts/install-lib.sh"  # install_missing
 cd "$root"
 
 # Debian packages the build and the tests use. The library itself needs
-# none of them: OpenCV and libyuv are benchmark peers, libpng and libyuv
-# serve md-replay, expat and ffmpeg its tests, chromium and nodejs the check
-# of its report pages in a browser.
+# none of them: OpenCV and libyuv are benchmark peers, libpng, libyuv and
+# FFmpeg's libraries (recordings) serve md-replay, expat and ffmpeg its
+# tests, chromium and nodejs the check of its report pages in a browser.
 packages=(
   cmake make g++ pkg-config
   clang-format-14
   googletest libgtest-dev libbenchmark-dev
   libpng-dev libexpat1-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   default-jdk-headless junit5
   ffmpeg chromium nodejs
   libopencv-dev libyuv-dev

@@ -103,20 +103,20 @@ int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame
 // a bad time and an input of no frames stop it too. Returns 0, or the exit
 // code of the first failure.
 template <typename Replay>
-int for_each_frame(Run* run, std::vector<uint8_t>* frame, Replay replay) {
+int for_each_frame(Run* run, DecodedFrame* frame, Replay replay) {
   FrameSource& source = run->input.source;
   Progress progress;
   int rc = 0;
   for (int64_t i = 0; rc == 0; ++i) {
     std::string error;
-    const ReadStatus st = read_frame(&source, frame, &error);
+    const ReadStatus st = next_frame(&run->input, frame, &error);
     if (st == ReadStatus::kEnd) break;
     if (st == ReadStatus::kError) {
       rc = fail(run->input.name, error, kExitInput);
       break;
     }
     int64_t time_ms = 0;
-    if ((rc = frame_time(run->input, i, &time_ms)) != 0) break;
+    if ((rc = frame_time(run->input, i, *frame, &time_ms)) != 0) break;
     rc = replay(i, time_ms);
     if (progress.due()) progress.show(progress_text(i + 1, time_ms));
   }
@@ -132,9 +132,10 @@ int replay_all_steady(Run* run) {
   int code = 0;
   SteadyDetectorQM* detector = steadyDetectorCreate(&run->settings.steady_settings, &code);
   if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
-  std::vector<uint8_t> frame, out;
+  DecodedFrame frame;
+  std::vector<uint8_t> out;
   const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
-    const CameraFrameQM camera = camera_frame(run->input.source, frame.data());
+    const CameraFrameQM camera = camera_of(run->input, frame);
     out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
     const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
     return note_frame(run, r, out, nullptr);
@@ -143,17 +144,28 @@ int replay_all_steady(Run* run) {
   return rc;
 }
 
-// Replays every frame; returns 0, or the exit code of the first failure.
+// Replays every frame; returns 0, or the exit code of the first failure. A
+// recording's decoded pictures go through the camera-frame entry point, read
+// where the decoder left them, a send written into its own buffer; Y4M and
+// raw frames through getMotionResult, halved in place as an app's would be.
 int replay_all(Run* run) {
   if (run->settings.steady) return replay_all_steady(run);
   MotionDetection md = run->settings.initial;
-  std::vector<uint8_t> frame;
+  DecodedFrame frame;
+  std::vector<uint8_t> out;
   StageImages stages;
   StageImages* want_stages = run->opt.stages ? &stages : nullptr;
   const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
+    if (run->input.recording) {
+      const CameraFrameQM camera = camera_of(run->input, frame);
+      out.resize(size_t(std::max(1, getFrameOutSize(&camera, run->settings.ocr_flag))));
+      const FrameRecord r = replay_camera_frame(&md, run->settings, camera, out.data(), out.size(),
+                                                i, time_ms, want_stages);
+      return note_frame(run, r, out, want_stages);
+    }
     const FrameRecord r =
-        replay_frame(&md, run->settings, run->input.source, &frame, i, time_ms, want_stages);
-    return note_frame(run, r, frame, want_stages);
+        replay_frame(&md, run->settings, run->input.source, &frame.bytes, i, time_ms, want_stages);
+    return note_frame(run, r, frame.bytes, want_stages);
   });
   cvFreeImageQM(md.frame1);
   return rc;
@@ -185,6 +197,10 @@ int finish(Run* run) {
   const Options& o = run->opt;
   const std::string summary = summary_line(*run);
   std::printf("%s\n", summary.c_str());
+  for (const std::string& line : recording_lines(run->input, frame_times_of(run->frames))) {
+    std::printf("%s\n", line.c_str());
+    run->described.push_back(line);
+  }
   std::vector<std::string> truth_text;
   std::vector<MarkedSpan> spans;
   const int truth_rc = score_truth(*run, &truth_text, &spans);

@@ -87,6 +87,8 @@ std::vector<Flag> flags() {
        [](Options* o, const std::string& v) {
          return o->have_fps = true, parse_frame_rate(v, &o->fps);
        }},
+      {"--stream", "a stream index from 0",
+       [](Options* o, const std::string& v) { return parse_int(v, 0, 65535, &o->stream); }},
       {"--timestamps", "a file name",
        [](Options* o, const std::string& v) { return o->timestamps = v, !v.empty(); }},
       {"--log", "a file name",
@@ -262,6 +264,7 @@ bool check_combination(Options* options, std::string* error) {
   if (o.raw && (o.width == 0 || (!o.have_fps && o.timestamps.empty())))
     return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
   if (o.width && !o.raw) return *error = "--size goes with --format", false;
+  if (o.raw && o.stream >= 0) return *error = "--stream is for a recording, not raw frames", false;
   if (o.raw && o.input.empty())
     return *error = "--format needs an input file (or - for standard input)", false;
   if (o.have_fps && !o.timestamps.empty())
@@ -399,8 +402,10 @@ by frame, as an app would, and shows when and what it would send; with
 pages that should have been sent.
 
 usage: md-replay [flags] [INPUT]
-  INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input, or with
-          --format a raw dump of frames. Without INPUT: a bundled clip.
+  INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input (Y4M),
+          a recording (MP4, MOV, MKV, WebM, AVI, ... as FFmpeg's libraries
+          read it), or with --format a raw dump of frames. Without INPUT: a
+          bundled clip.
 
 Input
   --format F          raw frames: nv21 (code 106), gray (0), bgr (6), rgb (7),
@@ -408,11 +413,20 @@ Input
   --size WxH          raw frame size in pixels
   --fps N[/D]         frame i at round(i*1000*D/N) ms (Y4M: its F tag by default)
   --timestamps FILE   one millisecond value a line, one line a frame
+  --stream N          a recording's stream N (as ffprobe numbers them; default:
+                      its first video stream)
   --clip NAME         the bundled clip without INPUT: sample (a hand passes,
                       a page turns) or hard (slow turns that settle in steps,
                       a hand resting on a page, an exposure drift, noise)
   Y4M colour spaces: C420, C420jpeg, C420paldv, C420mpeg2 (fed as NV21: luma,
   then V,U pairs) and Cmono (fed as grey); no C tag means 4:2:0.
+  Recordings: each frame at its presentation time in ms from the first
+  (variable frame rate kept; --fps or --timestamps replace it); 4:2:0 8-bit
+  pictures (yuv420p, yuvj420p, nv12, nv21) go to getMotionResultFrame as
+  their planes in place, others are converted to NV21 once per frame; the
+  rotation tag is reported, the frames are replayed as stored. A file is
+  Y4M when it starts with YUV4MPEG2, otherwise a recording (which a build
+  without FFmpeg's libraries refuses).
 
 Detector
   Without these flags the record keeps the detector's static values (as in an

@@ -24,6 +24,7 @@ struct Options {
   bool have_fps = false;
   FrameRate fps;
   std::string timestamps;
+  int stream = -1;  // --stream: a recording's stream; -1 its first video stream
 
   // Initialisation; any of these flags makes the replay initialise the
   // record, with the others at the static values.

@@ -75,6 +75,11 @@ struct FrameSource {
   std::string colour;       // Y4M colour tag as written ("420jpeg"), or ""
   int64_t frames_read = 0;
   std::vector<uint8_t> planes;  // Y4M 4:2:0 frame as read, before interleaving
+  // A recording (input/recording.h), read frame by frame by its own reader:
+  // what it holds and how its frames reach the detector, and its rotation
+  // tag, as the run's description says them; "" for Y4M and raw input.
+  std::string recording;
+  std::string rotation;
 };
 
 enum class ReadStatus { kFrame, kEnd, kError };

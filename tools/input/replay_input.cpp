@@ -1,10 +1,73 @@
 #include "input/replay_input.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "cli/exit_status.h"
 #include "input/bundled_clips.h"
+#include "replay/replay.h"
 
 namespace qm_tools {
 namespace {
+
+// A regular file that does not start as a Y4M stream does (its signature, or
+// a part of it when the file is shorter) is taken for a recording; an empty
+// file, a pipe or a device stays with the Y4M reader and its messages.
+bool looks_like_recording(FILE* f) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  char head[9];
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  const bool y4m = std::memcmp(head, "YUV4MPEG2", got) == 0;
+  std::rewind(f);
+  return got > 0 && !y4m;
+}
+
+// "ffv1 in matroska,webm (stream 0), yuv420p planes read in place
+// (YUV_420_888, pixel stride 1)", or "... converted to NV21 with libswscale
+// once per frame".
+std::string recording_text(const RecordingInfo& i) {
+  std::string how;
+  if (!i.in_place) {
+    how = " converted to NV21 with libswscale once per frame";
+  } else if (i.width % 2 || i.height % 2) {
+    how = " luma plane read in place (grey: 4:2:0 at an odd size)";
+  } else {
+    const bool semi = i.pixel_format == "nv12" || i.pixel_format == "nv21";
+    how =
+        std::string(" planes read in place (YUV_420_888, pixel stride ") + (semi ? "2" : "1") + ")";
+  }
+  return i.codec + " in " + i.container + " (stream " + std::to_string(i.stream) + "), " +
+         i.pixel_format + how;
+}
+
+std::string rotation_text(const RecordingInfo& i) {
+  if (!i.has_rotation) return "rotation: none tagged";
+  return "rotation: " + std::to_string(i.rotation) + " degrees counter-clockwise for display (" +
+         i.rotation_from + "); the detector sees the frames as stored";
+}
+
+int open_recording_input(const Options& o, ReplayInput* input) {
+  std::fclose(input->file);
+  input->file = nullptr;
+  RecordingOpen how;
+  how.path = o.input;
+  how.stream = o.stream;
+  std::string error;
+  input->recording = open_recording(how, &error);
+  if (!input->recording) return fail(input->name, error, kExitInput);
+  const RecordingInfo& info = recording_info(*input->recording);
+  FrameSource& s = input->source;
+  s.format = PixelFormat::kNv21;
+  s.width = info.width;
+  s.height = info.height;
+  s.frame_bytes = s.input_bytes = frame_bytes(PixelFormat::kNv21, info.width, info.height);
+  s.rate = info.nominal;
+  s.recording = recording_text(info);
+  s.rotation = rotation_text(info);
+  return 0;
+}
 
 int open_frames(const Options& o, ReplayInput* input) {
   ByteInput in;
@@ -20,8 +83,11 @@ int open_frames(const Options& o, ReplayInput* input) {
     input->name = o.input;
     input->file = std::fopen(o.input.c_str(), "rb");
     if (!input->file) return fail(input->name, errno_text("cannot open"), kExitInput);
+    if (!o.raw && looks_like_recording(input->file)) return open_recording_input(o, input);
     in = stream_input(input->file);
   }
+  if (o.stream > 0 && !o.raw)
+    return fail(input->name, "--stream is for a recording; a Y4M stream has one", kExitInput);
   std::string error;
   const bool ok = o.raw ? open_raw(in, o.format, o.width, o.height, &input->source, &error)
                         : open_y4m(in, &input->source, &error);
@@ -35,6 +101,7 @@ int open_frames(const Options& o, ReplayInput* input) {
 
 int open_timing(const Options& o, ReplayInput* input) {
   if (o.have_fps) input->source.rate = o.fps;
+  input->fps_given = o.have_fps;
   if (!o.timestamps.empty()) {
     input->timestamps_path = o.timestamps;
     std::vector<char> text;
@@ -44,7 +111,7 @@ int open_timing(const Options& o, ReplayInput* input) {
       return fail(o.timestamps, error, kExitInput);
     return 0;
   }
-  if (input->source.rate.num <= 0)
+  if (input->source.rate.num <= 0 && !input->recording)
     return fail(input->name, "no frame rate (F tag); give --fps or --timestamps", kExitInput);
   return 0;
 }
@@ -72,7 +139,29 @@ int open_replay_input(const Options& options, ReplayInput* input) {
   return open_timing(options, input);
 }
 
-int frame_time(const ReplayInput& input, int64_t i, int64_t* time_ms) {
+ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error) {
+  if (!input->recording) return read_frame(&input->source, &frame->bytes, error);
+  const ReadStatus st = read_recording_frame(input->recording.get(), &frame->picture, error);
+  if (st == ReadStatus::kFrame) ++input->source.frames_read;
+  return st;
+}
+
+CameraFrameQM camera_of(const ReplayInput& input, const DecodedFrame& frame) {
+  if (input.recording) return frame.picture.camera;
+  return camera_frame(input.source, frame.bytes.data());
+}
+
+std::vector<std::string> recording_lines(const ReplayInput& input,
+                                         const std::vector<int64_t>& times) {
+  if (!input.recording) return {};
+  return {intervals_text(frame_intervals(times))};
+}
+
+int frame_time(const ReplayInput& input, int64_t i, const DecodedFrame& frame, int64_t* time_ms) {
+  if (input.recording && input.timestamps_path.empty() && !input.fps_given) {
+    *time_ms = frame.picture.time_ms;
+    return 0;
+  }
   if (input.timestamps_path.empty()) {
     *time_ms = frame_time_ms(input.source.rate, i);
     return 0;

@@ -1,6 +1,9 @@
 // Where a replay's frames come from: the input (a file, standard input or a
 // bundled clip) opened as a frame source, and each frame's time, from the
 // frame rate or --timestamps. A plain replay and a sweep read it alike.
+// A file is a Y4M stream when it starts with the Y4M signature, raw frames
+// with --format, and otherwise a recording read with FFmpeg's libraries
+// (input/recording.h), whose frames carry their own times.
 #ifndef QM_TOOLS_INPUT_REPLAY_INPUT_H_
 #define QM_TOOLS_INPUT_REPLAY_INPUT_H_
 
@@ -11,6 +14,8 @@
 
 #include "cli/options.h"
 #include "input/frame_source.h"
+#include "input/recording.h"
+#include "motion_detect_c.h"
 
 namespace qm_tools {
 
@@ -26,15 +31,36 @@ struct ReplayInput {
   FrameSource source;
   std::string timestamps_path;  // --timestamps, or ""
   std::vector<int64_t> timestamps;
+  RecordingPtr recording;  // a recording, read by its own reader
+  bool fps_given = false;  // --fps: a recording's frames at that rate
+};
+
+// One frame as read: a Y4M or raw frame in the detector's layout, or a
+// recording's decoded picture, held where the decoder left it.
+struct DecodedFrame {
+  std::vector<uint8_t> bytes;
+  RecordingFrame picture;
 };
 
 // Opens the input and reads its timing; 0, or the exit code once the
 // failure is printed.
 int open_replay_input(const Options& options, ReplayInput* input);
 
-// Frame i's time: from --timestamps, else from the frame rate. 0, or the
-// exit code when the timestamps run out.
-int frame_time(const ReplayInput& input, int64_t i, int64_t* time_ms);
+// The next frame into *frame; as read_frame (input/frame_source.h), for
+// recordings too. Counts the frames read in input->source.frames_read.
+ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error);
+
+// The frame as the camera-frame entry point reads it, in place.
+CameraFrameQM camera_of(const ReplayInput& input, const DecodedFrame& frame);
+
+// Frame i's time: from --timestamps, else from the frame rate, else (a
+// recording) its own. 0, or the exit code when the timestamps run out.
+int frame_time(const ReplayInput& input, int64_t i, const DecodedFrame& frame, int64_t* time_ms);
+
+// With a recording, the lines that say how its frames were timed: the
+// intervals between the times replayed; none for other input.
+std::vector<std::string> recording_lines(const ReplayInput& input,
+                                         const std::vector<int64_t>& times);
 
 // The whole of a file; false with *error set.
 bool read_whole_file(const std::string& path, std::vector<char>* text, std::string* error);

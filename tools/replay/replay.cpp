@@ -95,8 +95,9 @@ CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame) {
 
 FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& s,
                                 const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
-                                int64_t index, int64_t time_ms) {
+                                int64_t index, int64_t time_ms, StageImages* stages) {
   const bool gate_open = isCompareDue(md, time_ms);
+  IplImageQM* before = stages && gate_open ? copy_reference(md->frame1) : nullptr;
   if (s.explicit_thresholds) {
     getMotionResultFrameThreshold(md, &frame, time_ms, s.min_thr, s.max_thr, s.ocr_flag, out,
                                   out_capacity);
@@ -107,6 +108,8 @@ FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& s,
   // has no bytes (a grey or colour frame one pixel wide or high); the record
   // can: the detector marks an accepted frame it sends.
   const bool accepted = gate_open && md->lastTimer == time_ms && md->frame1;
+  if (stages && accepted) capture_stages(before, md->frame1, stages);
+  cvFreeImageQM(before);
   return record_after(*md, index, time_ms, gate_open, accepted && md->lastSend == 1);
 }
 

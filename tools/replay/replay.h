@@ -82,10 +82,10 @@ CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame);
 // getMotionResultFrameThreshold: the same record and the same send as
 // replay_frame gives, with the frame only read. A send writes the frame to
 // send into out (out_capacity bytes, at least getFrameOutSize of the frame);
-// nothing else is written.
+// nothing else is written. With stages set, accepted frames fill it.
 FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& settings,
                                 const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
-                                int64_t index, int64_t time_ms);
+                                int64_t index, int64_t time_ms, StageImages* stages = nullptr);
 
 // Replays one frame through steadyDetectorFrame, which reads it in place and
 // writes a send into out (out_capacity bytes, at least steadyOutSize of the

@@ -14,6 +14,9 @@ const MotionDetection kStaticThresholds = QM_MOTION_STATIC_DEFAULTS;
 // "sample clip: 320x240 nv21 (code 106, 1 channel), Y4M C420jpeg"
 std::string input_line(const std::string& name, const FrameSource& src) {
   const PixelFormatInfo& f = format_info(src.format);
+  if (!src.recording.empty())
+    return name + ": " + std::to_string(src.width) + "x" + std::to_string(src.height) + " " +
+           src.recording;
   std::string line = name + ": " + std::to_string(src.width) + "x" + std::to_string(src.height) +
                      " " + f.name + " (code " + std::to_string(f.code) + ", " +
                      std::to_string(f.channels) + " channel" + (f.channels > 1 ? "s" : "") + ")";
@@ -23,6 +26,15 @@ std::string input_line(const std::string& name, const FrameSource& src) {
 
 std::string timing_line(const Options& o, const FrameSource& src) {
   if (!o.timestamps.empty()) return "timestamps: from " + o.timestamps;
+  if (!src.recording.empty() && !o.have_fps) {
+    std::string nominal;
+    if (src.rate.num > 0)
+      nominal = ", nominally " + std::to_string(src.rate.num) +
+                (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) + " fps";
+    return "timestamps: each frame's presentation time from the first (variable frame rate "
+           "kept" +
+           nominal + ")";
+  }
   return "timestamps: " + std::to_string(src.rate.num) +
          (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) + " fps";
 }
@@ -39,7 +51,15 @@ std::string record_line(const Options& o, const MotionDetection& md) {
   return rec;
 }
 
-std::string call_line(const Options& o) {
+std::string call_line(const Options& o, const FrameSource& src) {
+  if (!src.recording.empty()) {
+    if (o.explicit_thresholds)
+      return "each frame: getMotionResultFrameThreshold(min_thr " +
+             std::to_string(o.thresholds_min) + ", max_thr " + std::to_string(o.thresholds_max) +
+             ", ocrFlag " + std::to_string(o.ocr) + ") on the decoded frame in place";
+    return "each frame: getMotionResultFrame(ocrFlag " + std::to_string(o.ocr) + ", fingerFlag " +
+           std::to_string(o.finger) + ") on the decoded frame in place";
+  }
   if (o.explicit_thresholds)
     return "each frame: getMotionResultThreshold(min_thr " + std::to_string(o.thresholds_min) +
            ", max_thr " + std::to_string(o.thresholds_max) + ", ocrFlag " + std::to_string(o.ocr) +
@@ -80,13 +100,16 @@ std::vector<std::string> describe_run(const Options& options, const std::string&
                                       const FrameSource& source, const MotionDetection& initial) {
   if (options.steady) {
     std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+    if (!source.rotation.empty()) lines.push_back(source.rotation);
     SteadySettingsQM s = options.steady_settings;
     s.sendWhole = options.ocr;
     for (const std::string& line : describe_steady(s)) lines.push_back(line);
     return lines;
   }
-  std::vector<std::string> lines = {input_line(name, source), timing_line(options, source),
-                                    record_line(options, initial), call_line(options)};
+  std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+  if (!source.rotation.empty()) lines.push_back(source.rotation);
+  lines.push_back(record_line(options, initial));
+  lines.push_back(call_line(options, source));
   // Both entry points set the thresholds before every comparison, so the
   // initial ones are never used; say so rather than let a tuner wonder.
   if (options.min_thr != kStaticThresholds.min_thr || options.max_thr != kStaticThresholds.max_thr)

@@ -106,7 +106,15 @@ int replay_clip(CorpusRun* c, const CorpusClip& clip) {
   SweepRun sweep(c->settings, c->threads, !c->opt.out.empty(), {});
   for (const SettingRun& r : sweep.settings())
     if (!r.error.empty()) return fail("steadyDetectorCreate", r.error, kExitInput);
-  if (int rc = replay_through(&input, &sweep, &run.times)) return rc;
+  const int replay_rc = replay_through(&input, &sweep, &run.times);
+  // A recording's rotation and frame intervals, for the clip's line.
+  std::vector<std::string> notes = recording_lines(input, run.times);
+  if (!input.source.rotation.empty()) notes.insert(notes.begin(), input.source.rotation);
+  for (const std::string& note : notes) {
+    c->described.push_back(clip.name + ": " + note);
+    std::printf("%s\n", c->described.back().c_str());
+  }
+  if (replay_rc) return replay_rc;
   if (int rc = check_truth_against(clip.truth, run.truth, run.times)) return rc;
   for (SettingRun& r : sweep.settings()) {
     run.scores.push_back(score_sends(run.truth, run.times, send_times_of(r.sends)));

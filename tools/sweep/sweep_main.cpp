@@ -89,6 +89,8 @@ void describe(Sweep* s) {
       "truth: " + o.truth + ", " + std::to_string(s->truth.pages.size()) + " pages",
   };
   if (o.steady) s->described[3] = steady_sweep_line(o);
+  if (!s->input.source.rotation.empty())
+    s->described.insert(s->described.begin() + 2, s->input.source.rotation);
   for (const std::string& line : s->described) std::printf("%s\n", line.c_str());
 }
 
@@ -115,6 +117,10 @@ std::vector<TruthScore> score_all(const Sweep& s) {
 int finish(Sweep* s) {
   const Options& o = s->opt;
   std::printf("%zu frames under %zu settings\n", s->times.size(), s->run->settings().size());
+  for (const std::string& line : recording_lines(s->input, s->times)) {
+    std::printf("%s\n", line.c_str());
+    s->described.push_back(line);
+  }
   std::string error;
   if (!s->run->close_logs(&error)) return fail("--log", error, kExitInput);
   if (int rc = check_truth_against(o.truth, s->truth, s->times)) return rc;
@@ -145,18 +151,18 @@ int sweep_threads(const Options& o) {
 
 int replay_through(ReplayInput* input, SweepRun* run, std::vector<int64_t>* times) {
   FrameSource& source = input->source;
-  std::vector<uint8_t> frames[2];
+  DecodedFrame frames[2];
   Progress progress;
   std::string error;
   int rc = 0;
   int cur = 0;
-  ReadStatus st = read_frame(&source, &frames[cur], &error);
+  ReadStatus st = next_frame(input, &frames[cur], &error);
   for (int64_t i = 0; st == ReadStatus::kFrame; ++i, cur = 1 - cur) {
     int64_t time_ms = 0;
-    if ((rc = frame_time(*input, i, &time_ms)) != 0) break;
+    if ((rc = frame_time(*input, i, frames[cur], &time_ms)) != 0) break;
     times->push_back(time_ms);
-    run->start_frame(camera_frame(source, frames[cur].data()), i, time_ms);
-    st = read_frame(&source, &frames[1 - cur], &error);
+    run->start_frame(camera_of(*input, frames[cur]), i, time_ms);
+    st = next_frame(input, &frames[1 - cur], &error);
     run->finish_frame();
     if (progress.due()) progress.show(progress_text(i + 1, run->settings().size()));
   }
