@@ -21,6 +21,7 @@ int qm_fuzz_steady(const uint8_t* data, size_t size);
 int qm_fuzz_bridge_args(const uint8_t* data, size_t size);
 int qm_fuzz_frame_source(const uint8_t* data, size_t size);
 int qm_fuzz_tool_parsers(const uint8_t* data, size_t size);
+int qm_fuzz_recording(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -38,6 +39,9 @@ const Harness kHarnesses[] = {
 #ifdef QM_FUZZ_REPLAY_TOOL
     {"frame_source", qm_fuzz_frame_source},
     {"tool_parsers", qm_fuzz_tool_parsers},
+#endif
+#ifdef QM_FUZZ_REPLAY_RECORDINGS
+    {"recording", qm_fuzz_recording},
 #endif
 };
 
