@@ -12,12 +12,6 @@ namespace {
 
 constexpr double kLeft = 120, kTop = 84, kCellW = 62, kCellH = 40, kRight = 24, kBottom = 92;
 
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
-
 // The value a cell is coloured by.
 int merit(const TruthScore& s) { return s.caught - s.false_sends - s.duplicates; }
 
@@ -54,8 +48,8 @@ Scale scale_of(const HeatMap& m, const std::vector<TruthScore>& scores) {
 }
 
 std::string text(double x, double y, const std::string& attrs, const std::string& body) {
-  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"" + (attrs.empty() ? "" : " " + attrs) +
-         ">" + body + "</text>\n";
+  return "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\"" +
+         (attrs.empty() ? "" : " " + attrs) + ">" + body + "</text>\n";
 }
 
 void axes(const HeatMap& m, std::string* svg) {
@@ -68,7 +62,7 @@ void axes(const HeatMap& m, std::string* svg) {
                  std::to_string(m.x_values[i]));
   if (m.has_y) {
     const double h = kCellH * double(m.y_values.size());
-    *svg += "<text transform=\"translate(22 " + num(kTop + h / 2) +
+    *svg += "<text transform=\"translate(22 " + svg_number(kTop + h / 2) +
             ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" + sweep_name_text(m.y) +
             "</text>\n";
     for (size_t j = 0; j < m.y_values.size(); ++j)
@@ -98,20 +92,21 @@ void cell(const HeatMap& m, const SweepGrid& grid, const std::vector<TruthScore>
           "\" data-false=\"" + std::to_string(s.false_sends) + "\" data-duplicates=\"" +
           std::to_string(s.duplicates) + "\" data-covers=\"" + std::to_string(c.covers) + "\">";
   *svg += "<title>" + cell_title(grid, c, s) + "</title>";
-  *svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(kCellW) +
-          "\" height=\"" + num(kCellH) + "\" fill=\"" + ramp(scale.t(merit(s))) +
-          "\" stroke=\"#fff\"/>";
+  *svg += "<rect x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" width=\"" +
+          svg_number(kCellW) + "\" height=\"" + svg_number(kCellH) + "\" fill=\"" +
+          ramp(scale.t(merit(s))) + "\" stroke=\"#fff\"/>";
   const std::string counts = std::to_string(s.caught) + " \u00b7 " + std::to_string(s.false_sends) +
                              " \u00b7 " + std::to_string(s.duplicates);
   const std::string below = s.has_delay ? delay_text(s.median_delay_ms) + " ms" : "\u2014";
   // Counts of three digits (a sweep over many clips) are squeezed into the
   // cell rather than run over its edges.
   const size_t glyphs = counts.size() - 2;  // the two dots take two bytes each
-  const std::string squeeze =
-      glyphs > 9 ? " textLength=\"" + num(kCellW - 6) + "\" lengthAdjust=\"spacingAndGlyphs\"" : "";
-  *svg += "<text x=\"" + num(x + kCellW / 2) + "\" y=\"" + num(y + 18) +
+  const std::string squeeze = glyphs > 9 ? " textLength=\"" + svg_number(kCellW - 6) +
+                                               "\" lengthAdjust=\"spacingAndGlyphs\""
+                                         : "";
+  *svg += "<text x=\"" + svg_number(x + kCellW / 2) + "\" y=\"" + svg_number(y + 18) +
           "\" text-anchor=\"middle\" font-size=\"12\"" + squeeze + ">" + counts + "</text>";
-  *svg += "<text x=\"" + num(x + kCellW / 2) + "\" y=\"" + num(y + 32) +
+  *svg += "<text x=\"" + svg_number(x + kCellW / 2) + "\" y=\"" + svg_number(y + 32) +
           "\" text-anchor=\"middle\" font-size=\"9\">" + below + "</text>";
   *svg += "</g>";
   if (!link.empty()) *svg += "</a>";
@@ -126,9 +121,9 @@ void outline_best(const HeatMap& m, std::string* svg) {
   for (size_t row = 0; row < m.y_values.size(); ++row)
     for (size_t col = 0; col < m.x_values.size(); ++col)
       if (m.at(col, row).best)
-        *svg += "<rect x=\"" + num(kLeft + kCellW * double(col) + 1.5) + "\" y=\"" +
-                num(kTop + kCellH * double(row) + 1.5) + "\" width=\"" + num(kCellW - 3) +
-                "\" height=\"" + num(kCellH - 3) + "\"/>\n";
+        *svg += "<rect x=\"" + svg_number(kLeft + kCellW * double(col) + 1.5) + "\" y=\"" +
+                svg_number(kTop + kCellH * double(row) + 1.5) + "\" width=\"" +
+                svg_number(kCellW - 3) + "\" height=\"" + svg_number(kCellH - 3) + "\"/>\n";
   *svg += "</g>\n";
 }
 
@@ -139,8 +134,9 @@ void legend(const Scale& s, double y, std::string* svg) {
                "delay; outlined: the best");
   const double bar = 200, x0 = kLeft, y0 = y + 14;
   for (int i = 0; i < 20; ++i)
-    *svg += "<rect x=\"" + num(x0 + bar / 20 * i) + "\" y=\"" + num(y0) + "\" width=\"" +
-            num(bar / 20 + 0.5) + "\" height=\"10\" fill=\"" + ramp((i + 0.5) / 20) + "\"/>\n";
+    *svg += "<rect x=\"" + svg_number(x0 + bar / 20 * i) + "\" y=\"" + svg_number(y0) +
+            "\" width=\"" + svg_number(bar / 20 + 0.5) + "\" height=\"10\" fill=\"" +
+            ramp((i + 0.5) / 20) + "\"/>\n";
   *svg += text(x0, y0 + 24, "", std::to_string(s.lo));
   *svg += text(x0 + bar, y0 + 24, "text-anchor=\"end\"", std::to_string(s.hi));
   *svg += text(x0 + bar + 10, y0 + 9, "", "colour: caught \u2212 false \u2212 duplicates");
@@ -155,8 +151,9 @@ std::string heat_map_svg(const HeatMap& m, const SweepGrid& grid,
   const double plot_h = kCellH * double(m.y_values.size());
   const double h = kTop + plot_h + kBottom;
   std::string svg = page.embedded ? "" : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"heat-map\" width=\"" + num(w) +
-         "\" height=\"" + num(h) + "\" viewBox=\"0 0 " + num(w) + " " + num(h) +
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"heat-map\" width=\"" + svg_number(w) +
+         "\" height=\"" + svg_number(h) + "\" viewBox=\"0 0 " + svg_number(w) + " " +
+         svg_number(h) +
          "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   svg += text(16, 22, "font-size=\"14\"", xml_text(page.title));
   if (!page.subtitle.empty()) svg += text(16, 40, "font-size=\"11\"", xml_text(page.subtitle));

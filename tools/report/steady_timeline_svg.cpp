@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/timeline_marks.h"
 #include "report/xml_text.h"
 
 namespace qm_tools {
@@ -20,12 +21,6 @@ constexpr double kBandTop = kShareTop + kShareH + 6, kBandH = 14;
 constexpr double kLightTop = kBandTop + kBandH + 14, kLightH = 80;
 constexpr double kNoiseTop = kLightTop + kLightH + 14, kNoiseH = 100;
 constexpr double kHeight = kNoiseTop + kNoiseH + 44;
-
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
 
 struct Time {
   double t0, t1;
@@ -90,8 +85,9 @@ void runs(const Records& acc, const Time& t, double top, double height, const ch
     const char* colour = fill(k);
     if (colour && x1 > x0)
       *svg += std::string("<rect class=\"") + cls + "\" data-value=\"" + std::to_string(k) +
-              "\" x=\"" + num(x0) + "\" y=\"" + num(top) + "\" width=\"" + num(x1 - x0) +
-              "\" height=\"" + num(height) + "\" fill=\"" + colour + "\"/>\n";
+              "\" x=\"" + svg_number(x0) + "\" y=\"" + svg_number(top) + "\" width=\"" +
+              svg_number(x1 - x0) + "\" height=\"" + svg_number(height) + "\" fill=\"" + colour +
+              "\"/>\n";
     start = i;
   }
   *svg += "</g>\n";
@@ -102,14 +98,14 @@ void line(const Records& acc, const Time& t, const Panel& p, const char* id, con
           Value value, std::string* svg) {
   *svg += std::string("<polyline id=\"") + id + "\" fill=\"none\" " + style + " points=\"";
   for (const FrameRecord* r : acc)
-    *svg += num(t.x(double(r->time_ms))) + "," + num(p.y(value(*r))) + " ";
+    *svg += svg_number(t.x(double(r->time_ms))) + "," + svg_number(p.y(value(*r))) + " ";
   *svg += "\"/>\n";
 }
 
 void level(const Panel& p, double v, const char* id, const char* colour, std::string* svg) {
-  const std::string y = num(p.y(v));
-  *svg += std::string("<line id=\"") + id + "\" x1=\"" + num(kLeft) + "\" y1=\"" + y + "\" x2=\"" +
-          num(kLeft + kPlotW) + "\" y2=\"" + y + "\" stroke=\"" + colour +
+  const std::string y = svg_number(p.y(v));
+  *svg += std::string("<line id=\"") + id + "\" x1=\"" + svg_number(kLeft) + "\" y1=\"" + y +
+          "\" x2=\"" + svg_number(kLeft + kPlotW) + "\" y2=\"" + y + "\" stroke=\"" + colour +
           "\" stroke-dasharray=\"4 2\"/>\n";
 }
 
@@ -129,16 +125,17 @@ std::string tick_text(double v) {
 // A panel's frame, its value ticks and its name along its left side.
 void frame_panel(const Panel& p, const std::vector<double>& ticks, const std::string& name,
                  std::string* svg) {
-  *svg += "<g class=\"axis\" font-size=\"10\" fill=\"#333\">\n<rect x=\"" + num(kLeft) + "\" y=\"" +
-          num(p.top) + "\" width=\"" + num(kPlotW) + "\" height=\"" + num(p.height) +
-          "\" fill=\"none\" stroke=\"#888\"/>\n";
+  *svg += "<g class=\"axis\" font-size=\"10\" fill=\"#333\">\n<rect x=\"" + svg_number(kLeft) +
+          "\" y=\"" + svg_number(p.top) + "\" width=\"" + svg_number(kPlotW) + "\" height=\"" +
+          svg_number(p.height) + "\" fill=\"none\" stroke=\"#888\"/>\n";
   for (double v : ticks) {
-    const std::string y = num(p.y(v));
-    *svg += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" + num(kLeft) + "\" y2=\"" +
-            y + "\" stroke=\"#888\"/>\n<text x=\"" + num(kLeft - 6) + "\" y=\"" +
-            num(p.y(v) + 3.5) + "\" text-anchor=\"end\">" + tick_text(v) + "</text>\n";
+    const std::string y = svg_number(p.y(v));
+    *svg += "<line x1=\"" + svg_number(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" +
+            svg_number(kLeft) + "\" y2=\"" + y + "\" stroke=\"#888\"/>\n<text x=\"" +
+            svg_number(kLeft - 6) + "\" y=\"" + svg_number(p.y(v) + 3.5) +
+            "\" text-anchor=\"end\">" + tick_text(v) + "</text>\n";
   }
-  *svg += "<text transform=\"translate(14 " + num(p.top + p.height / 2) +
+  *svg += "<text transform=\"translate(14 " + svg_number(p.top + p.height / 2) +
           ") rotate(-90)\" text-anchor=\"middle\">" + xml_text(name) + "</text>\n</g>\n";
 }
 
@@ -154,47 +151,14 @@ void time_axis(const Time& t, std::string* svg) {
   *svg += "<g id=\"time\" font-size=\"11\" fill=\"#333\">\n";
   const double step = nice_step(t.t1 - t.t0, 10);
   for (double v = std::ceil(t.t0 / step) * step; v <= t.t1; v += step) {
-    const std::string x = num(t.x(v));
-    *svg += "<line x1=\"" + x + "\" y1=\"" + num(bottom) + "\" x2=\"" + x + "\" y2=\"" +
-            num(bottom + 4) + "\" stroke=\"#888\"/>\n<text x=\"" + x + "\" y=\"" +
-            num(bottom + 16) + "\" text-anchor=\"middle\">" + tick_text(v / 1000.0) + "</text>\n";
-  }
-  *svg += "<text x=\"" + num(kLeft + kPlotW / 2) + "\" y=\"" + num(kHeight - 8) +
-          "\" text-anchor=\"middle\">time (s)</text>\n</g>\n";
-}
-
-void mark_sends(const Records& acc, const Time& t, std::string* svg) {
-  *svg += "<g id=\"sends\" font-size=\"11\" fill=\"#1b7a2c\">\n";
-  for (const FrameRecord* r : acc) {
-    if (!r->sent) continue;
-    const std::string x = num(t.x(double(r->time_ms)));
-    *svg += "<line class=\"send\" x1=\"" + x + "\" y1=\"" + num(kShareTop) + "\" x2=\"" + x +
-            "\" y2=\"" + num(kNoiseTop + kNoiseH) +
-            "\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>\n<text x=\"" +
-            num(t.x(double(r->time_ms)) + 3) + "\" y=\"" + num(kShareTop + 12) + "\">sent #" +
-            std::to_string(r->index) + "</text>\n";
-  }
-  *svg += "</g>\n";
-}
-
-void shade_pages(const std::vector<MarkedSpan>& pages, const Time& t, std::string* svg) {
-  *svg +=
-      "<defs><pattern id=\"marked\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-      "patternTransform=\"rotate(45)\"><rect width=\"3\" height=\"6\" fill=\"#7b4fa6\" "
-      "fill-opacity=\"0.28\"/></pattern></defs>\n<g id=\"pages\" font-size=\"11\" "
-      "fill=\"#5b2f86\">\n";
-  const double right = kLeft + kPlotW;
-  for (const MarkedSpan& p : pages) {
-    const double x0 = std::max(kLeft, t.x(double(p.t0_ms)));
-    const double x1 = std::min(right, std::max(t.x(double(p.t1_ms)), x0 + 2));
-    if (x0 >= right || x1 <= kLeft) continue;
-    *svg += "<rect class=\"page\" x=\"" + num(x0) + "\" y=\"" + num(kShareTop) + "\" width=\"" +
-            num(x1 - x0) + "\" height=\"" + num(kShareH) +
-            "\" fill=\"url(#marked)\" stroke=\"#7b4fa6\" stroke-dasharray=\"3 2\"/>\n<text x=\"" +
-            num(x0 + 3) + "\" y=\"" + num(kShareTop + kShareH - 6) + "\">" + xml_text(p.label) +
+    const std::string x = svg_number(t.x(v));
+    *svg += "<line x1=\"" + x + "\" y1=\"" + svg_number(bottom) + "\" x2=\"" + x + "\" y2=\"" +
+            svg_number(bottom + 4) + "\" stroke=\"#888\"/>\n<text x=\"" + x + "\" y=\"" +
+            svg_number(bottom + 16) + "\" text-anchor=\"middle\">" + tick_text(v / 1000.0) +
             "</text>\n";
   }
-  *svg += "</g>\n";
+  *svg += "<text x=\"" + svg_number(kLeft + kPlotW / 2) + "\" y=\"" + svg_number(kHeight - 8) +
+          "\" text-anchor=\"middle\">time (s)</text>\n</g>\n";
 }
 
 // Two rows: the lines and states above the plot, the held reasons under the
@@ -236,8 +200,8 @@ void legend(bool marked, std::string* svg) {
     double x = kLeft;
     for (const Item& item : rows[row]) {
       if (!marked && std::string(item.label) == "marked page") continue;
-      *svg += "<g transform=\"translate(" + num(x) + " " + num(row ? 52 : 36) + ")\">" +
-              item.swatch + "<text x=\"20\" y=\"0\">" + item.label + "</text></g>\n";
+      *svg += "<g transform=\"translate(" + svg_number(x) + " " + svg_number(row ? 52 : 36) +
+              ")\">" + item.swatch + "<text x=\"20\" y=\"0\">" + item.label + "</text></g>\n";
       x += 30 + 6.2 * double(std::string(item.label).size());
     }
   }
@@ -251,6 +215,14 @@ Time time_of(const Records& acc) {
   return t;
 }
 
+// The plot's box, from the top of the changed share to the foot of the
+// noise, and its time axis: where the marks drawn alike on both timelines go
+// (timeline_marks.h).
+TimelineGeometry geometry_of(const Time& t, bool has_axis) {
+  return {has_axis, kWidth, kHeight, kLeft, kShareTop, kPlotW, kNoiseTop + kNoiseH - kShareTop,
+          t.t0,     t.t1};
+}
+
 Records accepted(const std::vector<FrameRecord>& frames) {
   Records acc;
   for (const FrameRecord& r : frames)
@@ -261,15 +233,9 @@ Records accepted(const std::vector<FrameRecord>& frames) {
 }  // namespace
 
 TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames) {
-  TimelineGeometry g{
-      false, kWidth, kHeight, kLeft, kShareTop, kPlotW, kNoiseTop + kNoiseH - kShareTop, 0, 0};
   const Records acc = accepted(frames);
-  if (acc.empty()) return g;
-  const Time t = time_of(acc);
-  g.has_axis = true;
-  g.t0_ms = t.t0;
-  g.t1_ms = t.t1;
-  return g;
+  if (acc.empty()) return geometry_of(Time{0, 0}, false);
+  return geometry_of(time_of(acc), true);
 }
 
 std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
@@ -279,13 +245,13 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      num(kWidth) + "\" height=\"" + num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " +
-      num(kHeight) +
+      svg_number(kWidth) + "\" height=\"" + svg_number(kHeight) + "\" viewBox=\"0 0 " +
+      svg_number(kWidth) + " " + svg_number(kHeight) +
       "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg +=
-      "<text x=\"" + num(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) + "</text>\n";
+  svg += "<text x=\"" + svg_number(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) +
+         "</text>\n";
   if (acc.empty()) {
-    svg += "<text x=\"" + num(kWidth / 2) + "\" y=\"" + num(kHeight / 2) +
+    svg += "<text x=\"" + svg_number(kWidth / 2) + "\" y=\"" + svg_number(kHeight / 2) +
            "\" text-anchor=\"middle\">no frames taken</text>\n</svg>\n";
     return svg;
   }
@@ -306,7 +272,7 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
   runs(
       acc, t, kShareTop, kShareH, "states", "state",
       [](const FrameRecord& r) { return r.result.state; }, state_fill, &svg);
-  if (!pages.empty()) shade_pages(pages, t, &svg);
+  if (!pages.empty()) shade_marked_pages(pages, geometry_of(t, true), kShareH, &svg);
   std::vector<double> share_ticks;
   // Ticks at least 12 pixels apart: the square root crowds the low ones.
   for (double v : {0.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0})
@@ -319,10 +285,11 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
       acc, t, share, "changed", "stroke=\"#222\" stroke-width=\"1.5\"",
       [](const FrameRecord& r) { return double(r.result.changed) * 1000; }, &svg);
 
-  svg += "<text x=\"" + num(kLeft - 6) + "\" y=\"" + num(kBandTop + 11) +
+  svg += "<text x=\"" + svg_number(kLeft - 6) + "\" y=\"" + svg_number(kBandTop + 11) +
          "\" font-size=\"10\" text-anchor=\"end\" fill=\"#333\">held</text>\n";
-  svg += "<rect x=\"" + num(kLeft) + "\" y=\"" + num(kBandTop) + "\" width=\"" + num(kPlotW) +
-         "\" height=\"" + num(kBandH) + "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+  svg += "<rect x=\"" + svg_number(kLeft) + "\" y=\"" + svg_number(kBandTop) + "\" width=\"" +
+         svg_number(kPlotW) + "\" height=\"" + svg_number(kBandH) +
+         "\" fill=\"none\" stroke=\"#ccc\"/>\n";
   runs(
       acc, t, kBandTop, kBandH, "held", "held", [](const FrameRecord& r) { return r.result.held; },
       held_fill, &svg);
@@ -340,14 +307,15 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
   line(
       acc, t, noise, "noise", "stroke=\"#00838f\" stroke-width=\"1.5\"",
       [](const FrameRecord& r) { return double(r.result.noise); }, &svg);
-  svg += "<g font-size=\"10\" fill=\"#333\"><text x=\"" + num(kLeft + kPlotW - 4) + "\" y=\"" +
-         num(kLightTop + 11) + "\" text-anchor=\"end\">light change compensated</text><text x=\"" +
-         num(kLeft + kPlotW - 4) + "\" y=\"" + num(kNoiseTop + 11) +
+  svg += "<g font-size=\"10\" fill=\"#333\"><text x=\"" + svg_number(kLeft + kPlotW - 4) +
+         "\" y=\"" + svg_number(kLightTop + 11) +
+         "\" text-anchor=\"end\">light change compensated</text><text x=\"" +
+         svg_number(kLeft + kPlotW - 4) + "\" y=\"" + svg_number(kNoiseTop + 11) +
          "\" text-anchor=\"end\"><tspan fill=\"#00838f\">noise</tspan> and <tspan "
          "fill=\"#c62828\">threshold</tspan></text></g>\n";
 
   time_axis(t, &svg);
-  mark_sends(acc, t, &svg);
+  mark_sent_frames(acc, geometry_of(t, true), &svg);
   legend(!pages.empty(), &svg);
   svg += "</svg>\n";
   return svg;

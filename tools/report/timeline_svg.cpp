@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "report/timeline_marks.h"
 #include "report/xml_text.h"
 
 namespace qm_tools {
@@ -21,12 +21,6 @@ struct Axes {
   double x(double t) const { return kLeft + (t - t0) / (t1 - t0) * kPlotW; }
   double y(double v) const { return kTop + kPlotH - std::sqrt(std::max(0.0, v) / vmax) * kPlotH; }
 };
-
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
 
 enum class Phase { kRest, kMoving, kSettling, kSettled };
 
@@ -61,8 +55,9 @@ void shade_states(const std::vector<const FrameRecord*>& acc, const Axes& a, int
     const double x0 = a.x(double(acc[start]->time_ms));
     const double x1 = i < acc.size() ? a.x(double(acc[i]->time_ms)) : kLeft + kPlotW;
     if (p != Phase::kRest && x1 > x0) {
-      *svg += "<rect x=\"" + num(x0) + "\" y=\"" + num(kTop) + "\" width=\"" + num(x1 - x0) +
-              "\" height=\"" + num(kPlotH) + "\" fill=\"" + phase_fill(p) + "\"/>\n";
+      *svg += "<rect x=\"" + svg_number(x0) + "\" y=\"" + svg_number(kTop) + "\" width=\"" +
+              svg_number(x1 - x0) + "\" height=\"" + svg_number(kPlotH) + "\" fill=\"" +
+              phase_fill(p) + "\"/>\n";
     }
     start = i;
   }
@@ -78,29 +73,31 @@ double nice_step(double span, int max_ticks) {
 
 void draw_axes(const Axes& a, std::string* svg) {
   *svg += "<g id=\"axes\" font-size=\"11\" fill=\"#333\">\n";
-  *svg += "<rect x=\"" + num(kLeft) + "\" y=\"" + num(kTop) + "\" width=\"" + num(kPlotW) +
-          "\" height=\"" + num(kPlotH) + "\" fill=\"none\" stroke=\"#888\"/>\n";
+  *svg += "<rect x=\"" + svg_number(kLeft) + "\" y=\"" + svg_number(kTop) + "\" width=\"" +
+          svg_number(kPlotW) + "\" height=\"" + svg_number(kPlotH) +
+          "\" fill=\"none\" stroke=\"#888\"/>\n";
   const double step = nice_step(a.t1 - a.t0, 10);
   for (double t = std::ceil(a.t0 / step) * step; t <= a.t1; t += step) {
-    const std::string x = num(a.x(t));
-    *svg += "<line x1=\"" + x + "\" y1=\"" + num(kTop + kPlotH) + "\" x2=\"" + x + "\" y2=\"" +
-            num(kTop + kPlotH + 4) + "\" stroke=\"#888\"/>\n";
-    *svg += "<text x=\"" + x + "\" y=\"" + num(kTop + kPlotH + 16) + "\" text-anchor=\"middle\">" +
-            num(t / 1000.0) + "</text>\n";
+    const std::string x = svg_number(a.x(t));
+    *svg += "<line x1=\"" + x + "\" y1=\"" + svg_number(kTop + kPlotH) + "\" x2=\"" + x +
+            "\" y2=\"" + svg_number(kTop + kPlotH + 4) + "\" stroke=\"#888\"/>\n";
+    *svg += "<text x=\"" + x + "\" y=\"" + svg_number(kTop + kPlotH + 16) +
+            "\" text-anchor=\"middle\">" + svg_number(t / 1000.0) + "</text>\n";
   }
-  *svg += "<text x=\"" + num(kLeft + kPlotW / 2) + "\" y=\"" + num(kHeight - 8) +
+  *svg += "<text x=\"" + svg_number(kLeft + kPlotW / 2) + "\" y=\"" + svg_number(kHeight - 8) +
           "\" text-anchor=\"middle\">time (s)</text>\n";
   static const double kCounts[] = {0,    10,    20,    50,    100,    200,    500,    1000,   2000,
                                    5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
   for (double v : kCounts) {
     if (v > a.vmax) break;
-    const std::string y = num(a.y(v));
-    *svg += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" + num(kLeft) + "\" y2=\"" +
-            y + "\" stroke=\"#888\"/>\n";
-    *svg += "<text x=\"" + num(kLeft - 7) + "\" y=\"" + num(a.y(v) + 4) +
-            "\" text-anchor=\"end\">" + num(v).substr(0, num(v).size() - 2) + "</text>\n";
+    const std::string y = svg_number(a.y(v));
+    *svg += "<line x1=\"" + svg_number(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" +
+            svg_number(kLeft) + "\" y2=\"" + y + "\" stroke=\"#888\"/>\n";
+    *svg += "<text x=\"" + svg_number(kLeft - 7) + "\" y=\"" + svg_number(a.y(v) + 4) +
+            "\" text-anchor=\"end\">" + svg_number(v).substr(0, svg_number(v).size() - 2) +
+            "</text>\n";
   }
-  *svg += "<text transform=\"translate(16 " + num(kTop + kPlotH / 2) +
+  *svg += "<text transform=\"translate(16 " + svg_number(kTop + kPlotH / 2) +
           ") rotate(-90)\" text-anchor=\"middle\">changed pixels (square-root scale)</text>\n";
   *svg += "</g>\n";
 }
@@ -111,8 +108,8 @@ void polyline(const std::vector<const FrameRecord*>& acc, const Axes& a, const c
   *svg += std::string("<polyline id=\"") + id + "\" fill=\"none\" " + style + " points=\"";
   for (size_t i = 0; i < acc.size(); ++i) {
     const double x = a.x(double(acc[i]->time_ms)), y = a.y(value(*acc[i]));
-    if (steps && i > 0) *svg += num(x) + "," + num(a.y(value(*acc[i - 1]))) + " ";
-    *svg += num(x) + "," + num(y) + " ";
+    if (steps && i > 0) *svg += svg_number(x) + "," + svg_number(a.y(value(*acc[i - 1]))) + " ";
+    *svg += svg_number(x) + "," + svg_number(y) + " ";
   }
   *svg += "\"/>\n";
 }
@@ -122,43 +119,8 @@ void mark_frames(const std::vector<const FrameRecord*>& acc, const Axes& a, std:
   if (acc.size() > 400) return;
   *svg += "<g id=\"frames\" fill=\"#222\">\n";
   for (const FrameRecord* r : acc) {
-    *svg += "<circle cx=\"" + num(a.x(double(r->time_ms))) + "\" cy=\"" +
-            num(a.y(double(r->changes))) + "\" r=\"2\"/>\n";
-  }
-  *svg += "</g>\n";
-}
-
-void mark_sends(const std::vector<const FrameRecord*>& acc, const Axes& a, std::string* svg) {
-  *svg += "<g id=\"sends\" font-size=\"11\" fill=\"#1b7a2c\">\n";
-  for (const FrameRecord* r : acc) {
-    if (!r->sent) continue;
-    const double x = a.x(double(r->time_ms));
-    *svg += "<line class=\"send\" x1=\"" + num(x) + "\" y1=\"" + num(kTop) + "\" x2=\"" + num(x) +
-            "\" y2=\"" + num(kTop + kPlotH) + "\" stroke=\"#1b7a2c\" stroke-width=\"2\"/>\n";
-    *svg += "<text x=\"" + num(x + 3) + "\" y=\"" + num(kTop + 12) + "\">sent #" +
-            std::to_string(r->index) + "</text>\n";
-  }
-  *svg += "</g>\n";
-}
-
-// The marked pages: hatched spans over the state bands, labelled at the
-// foot of the plot.
-void shade_pages(const std::vector<MarkedSpan>& pages, const Axes& a, std::string* svg) {
-  *svg +=
-      "<defs><pattern id=\"marked\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-      "patternTransform=\"rotate(45)\"><rect width=\"3\" height=\"6\" fill=\"#7b4fa6\" "
-      "fill-opacity=\"0.28\"/></pattern></defs>\n<g id=\"pages\" font-size=\"11\" "
-      "fill=\"#5b2f86\">\n";
-  const double right = kLeft + kPlotW;
-  for (const MarkedSpan& p : pages) {
-    const double x0 = std::max(kLeft, a.x(double(p.t0_ms)));
-    const double x1 = std::min(right, std::max(a.x(double(p.t1_ms)), x0 + 2));
-    if (x0 >= right || x1 <= kLeft) continue;
-    *svg += "<rect class=\"page\" x=\"" + num(x0) + "\" y=\"" + num(kTop) + "\" width=\"" +
-            num(x1 - x0) + "\" height=\"" + num(kPlotH) +
-            "\" fill=\"url(#marked)\" stroke=\"#7b4fa6\" stroke-dasharray=\"3 2\"/>\n";
-    *svg += "<text x=\"" + num(x0 + 3) + "\" y=\"" + num(kTop + kPlotH - 6) + "\">" +
-            xml_text(p.label) + "</text>\n";
+    *svg += "<circle cx=\"" + svg_number(a.x(double(r->time_ms))) + "\" cy=\"" +
+            svg_number(a.y(double(r->changes))) + "\" r=\"2\"/>\n";
   }
   *svg += "</g>\n";
 }
@@ -190,8 +152,8 @@ void legend(bool marked, std::string* svg) {
   double x = kLeft;
   for (const Item& item : kItems) {
     if (!marked && std::string(item.label) == "marked page") continue;
-    *svg += "<g transform=\"translate(" + num(x) + " " + num(kTop - 8) + ")\">" + item.swatch +
-            "<text x=\"20\" y=\"0\">" + item.label + "</text></g>\n";
+    *svg += "<g transform=\"translate(" + svg_number(x) + " " + svg_number(kTop - 8) + ")\">" +
+            item.swatch + "<text x=\"20\" y=\"0\">" + item.label + "</text></g>\n";
     x += 30 + 6.5 * double(std::string(item.label).size());
   }
   *svg += "</g>\n";
@@ -204,6 +166,12 @@ Axes time_axes(const std::vector<const FrameRecord*>& acc) {
   return a;
 }
 
+// The plot's box and its time axis, for the marks drawn alike on both
+// timelines (timeline_marks.h).
+TimelineGeometry geometry_of(const Axes& a) {
+  return {true, kWidth, kHeight, kLeft, kTop, kPlotW, kPlotH, a.t0, a.t1};
+}
+
 std::vector<const FrameRecord*> accepted(const std::vector<FrameRecord>& frames) {
   std::vector<const FrameRecord*> acc;
   for (const FrameRecord& r : frames)
@@ -214,14 +182,9 @@ std::vector<const FrameRecord*> accepted(const std::vector<FrameRecord>& frames)
 }  // namespace
 
 TimelineGeometry timeline_geometry(const std::vector<FrameRecord>& frames) {
-  TimelineGeometry g{false, kWidth, kHeight, kLeft, kTop, kPlotW, kPlotH, 0, 0};
   const std::vector<const FrameRecord*> acc = accepted(frames);
-  if (acc.empty()) return g;
-  const Axes a = time_axes(acc);
-  g.has_axis = true;
-  g.t0_ms = a.t0;
-  g.t1_ms = a.t1;
-  return g;
+  if (acc.empty()) return {false, kWidth, kHeight, kLeft, kTop, kPlotW, kPlotH, 0, 0};
+  return geometry_of(time_axes(acc));
 }
 
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
@@ -235,13 +198,13 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      num(kWidth) + "\" height=\"" + num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " +
-      num(kHeight) +
+      svg_number(kWidth) + "\" height=\"" + svg_number(kHeight) + "\" viewBox=\"0 0 " +
+      svg_number(kWidth) + " " + svg_number(kHeight) +
       "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg +=
-      "<text x=\"" + num(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) + "</text>\n";
+  svg += "<text x=\"" + svg_number(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) +
+         "</text>\n";
   if (acc.empty()) {
-    svg += "<text x=\"" + num(kWidth / 2) + "\" y=\"" + num(kHeight / 2) +
+    svg += "<text x=\"" + svg_number(kWidth / 2) + "\" y=\"" + svg_number(kHeight / 2) +
            "\" text-anchor=\"middle\">no accepted frames</text>\n</svg>\n";
     return svg;
   }
@@ -251,7 +214,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
   a.vmax *= 1.1;
 
   shade_states(acc, a, send_state, &svg);
-  if (!pages.empty()) shade_pages(pages, a, &svg);
+  if (!pages.empty()) shade_marked_pages(pages, geometry_of(a), kPlotH, &svg);
   draw_axes(a, &svg);
   polyline(
       acc, a, "max_thr", "stroke=\"#c62828\" stroke-dasharray=\"4 2\"",
@@ -263,7 +226,7 @@ std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
       acc, a, "changes", "stroke=\"#222\" stroke-width=\"1.5\"",
       [](const FrameRecord& r) { return double(r.changes); }, false, &svg);
   mark_frames(acc, a, &svg);
-  mark_sends(acc, a, &svg);
+  mark_sent_frames(acc, geometry_of(a), &svg);
   legend(!pages.empty(), &svg);
   svg += "</svg>\n";
   return svg;

@@ -1,5 +1,7 @@
 #include "report/xml_text.h"
 
+#include <cstdio>
+
 namespace qm_tools {
 namespace {
 
@@ -63,6 +65,12 @@ std::string xml_text(const std::string& raw) {
     ++i;
   }
   return out;
+}
+
+std::string svg_number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
 }
 
 }  // namespace qm_tools
