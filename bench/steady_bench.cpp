@@ -228,6 +228,16 @@ struct Steady {
     now += kFrameMs;
     return steadyDetectorFrame(d, &f, now, out.data(), out.size());
   }
+  // The frame alone timed (manual time) and its heap calls added to *heap.
+  int timed_frame(benchmark::State& state, const CameraFrameQM& f, int64_t* heap) {
+    const int64_t heap0 = qmheap::allocations();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int r = frame(f);
+    const auto t1 = std::chrono::steady_clock::now();
+    *heap += qmheap::allocations() - heap0;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    return r;
+  }
   SteadyResultQM result() const {
     SteadyResultQM r{};
     r.size = sizeof r;
@@ -276,13 +286,7 @@ void steady_moving(benchmark::State& state, Layout l, Size s) {
     if (i % kMovingRun == 0)
       for (int k = 0; k < 2 * kMovingRun; ++k) st.frame(sc.a.frame);
     const CameraFrameQM& f = *frames[++i & 1];
-    const int64_t heap0 = qmheap::allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    const int r = st.frame(f);
-    const auto t1 = std::chrono::steady_clock::now();
-    heap += qmheap::allocations() - heap0;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    sent += r > 0;
+    sent += st.timed_frame(state, f, &heap) > 0;
     if (st.result().state != QM_STEADY_MOVING) {
       state.SkipWithError("a timed frame did not move");
       break;
@@ -304,13 +308,7 @@ void decide(benchmark::State& state, Steady& st, const CameraFrameQM* const* sho
     const CameraFrameQM& f = *shows[i++ % count];
     st.frame(f);
     while (st.result().stillMs + kFrameMs < settings.settleMs) st.frame(f);
-    const int64_t heap0 = qmheap::allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    const int r = st.frame(f);
-    const auto t1 = std::chrono::steady_clock::now();
-    heap += qmheap::allocations() - heap0;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    sent += r > 0;
+    sent += st.timed_frame(state, f, &heap) > 0;
     const SteadyResultQM res = st.result();
     if (res.state != QM_STEADY_REST || res.held != want) {
       state.SkipWithError("the timed frame was not the decision expected");
@@ -343,13 +341,7 @@ void steady_decide_held(benchmark::State& state, Layout l, Size s) {
     st.frame(sc.c.frame);  // passes by for one frame
     st.frame(sc.a.frame);  // back: the move
     while (st.result().stillMs + kFrameMs < settings.settleMs) st.frame(sc.a.frame);
-    const int64_t heap0 = qmheap::allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    const int r = st.frame(sc.a.frame);
-    const auto t1 = std::chrono::steady_clock::now();
-    heap += qmheap::allocations() - heap0;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    sent += r > 0;
+    sent += st.timed_frame(state, sc.a.frame, &heap) > 0;
     const SteadyResultQM res = st.result();
     if (res.state != QM_STEADY_REST || res.held != QM_STEADY_HELD_SAME_PAGE) {
       state.SkipWithError("the timed frame was not held as the same page");
