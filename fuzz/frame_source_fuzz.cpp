@@ -1,4 +1,4 @@
-// The replay tool's readers (tools/input/frame_source.h) on arbitrary bytes: a
+// The replay tool's readers (tools/md_replay/input/frame_source.h) on arbitrary bytes: a
 // Y4M stream or raw frames read from memory until they end or fail, and the
 // timestamp and frame-rate parsers. A frame is handed out only when all its
 // bytes were in the input, and always at the size the source announced.

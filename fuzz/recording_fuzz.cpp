@@ -1,4 +1,4 @@
-// The replay tool's recording reader (tools/input/recording.h) on arbitrary
+// The replay tool's recording reader (tools/md_replay/input/recording.h) on arbitrary
 // bytes, from memory through its own AVIOContext: demuxed by the probed
 // format or by one the first byte names, decoded frame by frame as md-replay
 // reads them, each frame's description handed to the detector's camera-frame

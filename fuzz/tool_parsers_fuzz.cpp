@@ -1,5 +1,5 @@
-// The replay tool's parsers of what a person writes (tools/truth/truth.h,
-// tools/sweep/sweep_grid.h, tools/cli/options.h) on arbitrary text. The input is
+// The replay tool's parsers of what a person writes (truth/truth.h,
+// sweep/sweep_grid.h, cli/options.h under tools/md_replay/) on arbitrary text. The input is
 //   TRUTH [\0 SWEEP [\0 MAP [\0 TIMING]]]
 // TRUTH is read as a --truth file and, when accepted, checked against frames
 // and scored against sends that TIMING describes (1000 frames 40 ms apart,

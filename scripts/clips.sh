@@ -27,6 +27,6 @@ pages=$(mktemp -d)
 trap 'rm -rf "$pages"' EXIT
 gzip -dc /usr/share/doc/bzip2/manual.pdf.gz >"$pages/manual.pdf"
 pdftoppm -gray -r 100 "$pages/manual.pdf" "$pages/page"
-"$root/build/clips/tools/clips/md-clips" --out "$out" --set "$set_name" --pages "$pages" \
+"$root/build/clips/tools/md-clips" --out "$out" --set "$set_name" --pages "$pages" \
   --jobs "$jobs"
 echo "clips in $out (corpus: $out/corpus.txt)"

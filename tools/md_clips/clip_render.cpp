@@ -369,7 +369,7 @@ bool render_clip(const ClipSetup& setup, const std::vector<Grey>& sources, const
   result->page_images.clear();
   for (size_t k = 0; k < result->pages.size(); ++k)
     result->page_images.push_back((setup.first_page + 2 * int(k) + 2) % int(sources.size()));
-  // The bundled clips' header (tools/clip_paint.h): 4:2:0, full range.
+  // The bundled clips' header (tools/md_replay/input/clip_paint.h): 4:2:0, full range.
   const std::string header = "YUV4MPEG2 W" + std::to_string(setup.width) + " H" +
                              std::to_string(setup.height) + " F" + std::to_string(setup.fps) +
                              ":1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n";
