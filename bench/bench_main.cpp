@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
   qmbench::register_toolkit();
   qmbench::register_half();
   qmbench::register_steady();
+  qmbench::register_steady_camera();
 #ifdef QM_BENCH_OPENCV
   qmbench::register_opencv();
 #endif
