@@ -15,6 +15,8 @@ void register_steady();   // steady_*/: the steady detector beside the exact roa
 // steady_cam_*/: the steady detector fed distinct, evicted camera frames,
 // beside the floor of reading them
 void register_steady_camera();
+// steady_proto_*/: prototype kernels beside the library's own (x86)
+void register_steady_proto();
 
 // The frame layouts steady_*/ runs, NULL-terminated.
 extern const char* const kSteadyLayouts[];

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   qmbench::register_half();
   qmbench::register_steady();
   qmbench::register_steady_camera();
+  qmbench::register_steady_proto();
 #ifdef QM_BENCH_OPENCV
   qmbench::register_opencv();
 #endif
