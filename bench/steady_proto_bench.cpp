@@ -10,7 +10,7 @@
 //   steady_proto_cold/<how>/<size>   the same from an evicted frame, beside
 //                                    floor and floor_prefetch (the floor with
 //                                    the next cell row's rows prefetched) and
-//                                    rows4_sad_prefetch
+//                                    rows4_sad_prefetch, rows4_u16_prefetch
 //   steady_proto_mark/<how>/<size>   the changed cells of a still frame: copy
 //                                    (the library's loop, copied to be timed
 //                                    alone), sse2 (the same in 16-bit lanes)
@@ -175,7 +175,7 @@ uint64_t floor_prefetch(const unsigned char* luma, int64_t stride, const Grid& g
   return uint64_t(_mm_cvtsi128_si64(acc));
 }
 
-enum class How { kLib, kSad, kU16, kFloor, kFloorPrefetch, kSadPrefetch };
+enum class How { kLib, kSad, kU16, kFloor, kFloorPrefetch, kSadPrefetch, kU16Prefetch };
 
 void run_read(How how, const CameraFrameQM& f, const Grid& g, Cell* cells) {
   const unsigned char* luma = f.planes[0].data;
@@ -189,6 +189,8 @@ void run_read(How how, const CameraFrameQM& f, const Grid& g, Cell* cells) {
       return read_proto(sum4_u16, false, luma, stride, g, cells);
     case How::kSadPrefetch:
       return read_proto(sum4_sad, true, luma, stride, g, cells);
+    case How::kU16Prefetch:
+      return read_proto(sum4_u16, true, luma, stride, g, cells);
     case How::kFloor:
       benchmark::DoNotOptimize(floor_sum(luma, stride, g));
       return;
@@ -372,7 +374,8 @@ void register_steady_proto() {
                {How::kU16, "rows4_u16", true},
                {How::kFloor, "floor", false},
                {How::kFloorPrefetch, "floor_prefetch", false},
-               {How::kSadPrefetch, "rows4_sad_prefetch", false}};
+               {How::kSadPrefetch, "rows4_sad_prefetch", false},
+               {How::kU16Prefetch, "rows4_u16_prefetch", false}};
   for (const Size& s : kSizes) {
     for (const auto& r : reads) {
       if (r.warm)
