@@ -12,6 +12,11 @@ void register_half();     // half/, half_plain/, half_luma/, memcpy_rows/, memcp
 void register_opencv();   // opencv/, built only with OpenCV
 void register_libyuv();   // libyuv_luma/, built only with libyuv
 void register_steady();   // steady_*/: the steady detector beside the exact road
+// steady_cam_*/: the steady detector fed distinct, evicted camera frames,
+// beside the floor of reading them
+void register_steady_camera();
+// steady_proto_*/: prototype kernels beside the library's own (x86)
+void register_steady_proto();
 
 // The frame layouts steady_*/ runs, NULL-terminated.
 extern const char* const kSteadyLayouts[];

@@ -31,15 +31,19 @@ class Recorder : public benchmark::ConsoleReporter {
           name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
         name.resize(name.size() - manual.size());
       seconds[name] = r.real_accumulated_time / r.iterations;
+      for (const auto& c : r.counters) counters[name][c.first] = c.second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::map<std::string, std::map<std::string, double>> counters;
 };
 
 class Summary {
  public:
-  explicit Summary(const std::map<std::string, double>& s) : seconds_(s) {}
+  Summary(const std::map<std::string, double>& s,
+          const std::map<std::string, std::map<std::string, double>>& c)
+      : seconds_(s), counters_(c) {}
 
   // One line of a / b per format (and size), where both were run.
   void ratios(const char* title, const std::string& a, const std::string& b, bool perSize) {
@@ -61,12 +65,24 @@ class Summary {
                 x->second / y->second, x->second * 1e6, y->second * 1e6);
   }
 
+  // A run timed beside its floor: its time, the floor's and their ratio.
+  void floor_line(const std::string& a) {
+    const auto x = seconds_.find(a);
+    const auto c = counters_.find(a);
+    if (x == seconds_.end() || c == counters_.end()) return;
+    const auto f = c->second.find("floor_us"), r = c->second.find("x_floor");
+    if (f == c->second.end() || r == c->second.end()) return;
+    std::printf("  %-40s %9.1f us   floor %5.1f us   x %6.2f\n", a.c_str(), x->second * 1e6,
+                f->second, r->second);
+  }
+
  private:
   const std::map<std::string, double>& seconds_;
+  const std::map<std::string, std::map<std::string, double>>& counters_;
 };
 
-void print_summary(const std::map<std::string, double>& seconds) {
-  Summary sum(seconds);
+void print_summary(const Recorder& recorder) {
+  Summary sum(recorder.seconds, recorder.counters);
   std::printf("\n==== Summary (ratios of time per call) ====\n");
   sum.ratios("The road over its floor, reading only the pixels it samples (target <= 2):", "road",
              "floor", true);
@@ -110,6 +126,34 @@ void print_summary(const std::map<std::string, double>& seconds) {
   std::printf("\nSteady cell reading, plain row kernel over the chosen one (speed-up):\n");
   for (const Size& s : kSizes)
     sum.line("steady_kernel_c/luma/" + size_name(s), "steady_kernel/luma/" + size_name(s));
+
+  std::printf(
+      "\nSteady detector fed camera frames (distinct, evicted), beside the floor of the same\n"
+      "frames (target: x <= 2 for still and moving frames, decisions <= 1000 us):\n");
+  for (const char* kind : {"still", "moving", "settle", "decide_held", "decide_send"})
+    for (const char* l : {"nv21", "nv21_planes"})
+      for (const Size& s : kSizes)
+        sum.floor_line(std::string("steady_cam_") + kind + "/" + l + "/" + size_name(s));
+  for (const Size& s : kSizes) sum.floor_line("steady_cam_cells/luma/" + size_name(s));
+  std::printf("\nSteady detector, camera frames over the same frame again:\n");
+  for (const Size& s : kSizes)
+    sum.line("steady_cam_still/nv21_planes/" + size_name(s),
+             "steady_rest/nv21_planes/" + size_name(s));
+  std::printf("\nSteady decision frames over still frames, camera frames:\n");
+  for (const char* kind : {"settle", "decide_held", "decide_send"})
+    for (const Size& s : kSizes)
+      sum.line(std::string("steady_cam_") + kind + "/nv21_planes/" + size_name(s),
+               "steady_cam_still/nv21_planes/" + size_name(s));
+  std::printf("\nSteady prototypes, the library's over the prototype's (speed-up):\n");
+  for (const Size& s : kSizes) {
+    const std::string n = size_name(s);
+    for (const char* how : {"rows4_sad", "rows4_u16"})
+      sum.line("steady_proto_cells/lib/" + n, std::string("steady_proto_cells/") + how + "/" + n);
+    for (const char* how : {"rows4_sad", "rows4_u16", "rows4_sad_prefetch", "rows4_u16_prefetch",
+                            "floor", "floor_prefetch"})
+      sum.line("steady_proto_cold/lib/" + n, std::string("steady_proto_cold/") + how + "/" + n);
+    sum.line("steady_proto_mark/copy/" + n, "steady_proto_mark/sse2/" + n);
+  }
 }
 
 }  // namespace
@@ -131,6 +175,8 @@ int main(int argc, char** argv) {
   qmbench::register_toolkit();
   qmbench::register_half();
   qmbench::register_steady();
+  qmbench::register_steady_camera();
+  qmbench::register_steady_proto();
 #ifdef QM_BENCH_OPENCV
   qmbench::register_opencv();
 #endif
@@ -142,6 +188,6 @@ int main(int argc, char** argv) {
   qmbench::Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
-  if (summary) qmbench::print_summary(recorder.seconds);
+  if (summary) qmbench::print_summary(recorder);
   return 0;
 }
