@@ -17,7 +17,8 @@ prints "==== stage NAME" and its time, and the first failure ends the run.
 stages, in order:
   format    every C and C++ file git lists against .clang-format (clang-format-14)
   default   the suite, plain build (build/ci); the end-to-end suites once more
-            at each vector level (plain, sse2, ssse3, avx2)
+            at each vector level (plain, sse2, ssse3, avx2); then the main
+            job's build (build/ci-replay) and cmake --install of it
   sanitize  ASan + UBSan + LSan suite (build/rel-asan), JVM tests with the
             runtime preloaded, the bridge under TSan (build/rel-tsan), and the
             static library under clang with the sanitizers in CMAKE_CXX_FLAGS
@@ -69,7 +70,7 @@ for stage in $stages; do
   esac
 done
 
-source "$(dirname "$0")/ci-lib.sh"      # root, jobs, the stage helpers
+source "$(dirname "$0")/ci-lib.sh"      # root, jobs, the stage helpers, main_job_build
 source "$root/scripts/install-lib.sh"  # install_missing
 cd "$root"
 
@@ -106,6 +107,12 @@ for stage in $stages; do
       stage_begin default "the suite, plain build"
       configure_and_build build/ci
       run_ctest build/ci
+      # What a user does after the main job: install its build.
+      echo "== the main job's build (build/ci-replay), then cmake --install of it"
+      main_job_build build/ci-replay >/dev/null
+      rm -rf "$root/build/ci-replay/prefix"
+      cmake --install build/ci-replay --prefix "$root/build/ci-replay/prefix" >/dev/null
+      echo "installed: $(cd "$root/build/ci-replay/prefix" && find . -type f | wc -l) files"
       stage_end
       ;;
     *) bash "$root/scripts/ci-$stage.sh" ;;
