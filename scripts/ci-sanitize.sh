@@ -11,7 +11,7 @@ source "$(dirname "$0")/ci-lib.sh"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-stage_begin sanitize "ASan + UBSan + LSan suite, JVM bridge tests with the sanitizers preloaded, TSan bridge tests"
+stage_begin sanitize "ASan + UBSan + LSan suite, JVM bridge tests with the sanitizers preloaded, TSan bridge tests, the static library with the sanitizers in CMAKE_CXX_FLAGS"
 dir=build/rel-asan
 configure_and_build "$dir" -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF \
   -DQM_SOAK_FRAMES="${QM_SOAK_SANITIZE_FRAMES:-100000}"
