@@ -38,16 +38,17 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 1
 fi
 # A harness in fuzz/ that was not built lacks what it needs (libyuv for the
-# tool's readers, FFmpeg's libraries for recordings): under CI that fails the
-# stage, elsewhere it is skipped, saying so.
+# tool's readers, FFmpeg's libraries for recordings) or was never added to
+# fuzz/CMakeLists.txt: under CI that fails the stage, elsewhere it is
+# skipped, saying so.
 for source in "$root"/fuzz/*_fuzz.cpp; do
   harness=$(basename "$source" .cpp)
   if [[ " ${harnesses[*]} " != *" $harness "* ]]; then
     if [ "${CI:-}" = true ]; then
-      echo "fuzz: $harness was not built (its libraries are missing: see fuzz/CMakeLists.txt)" >&2
+      echo "fuzz: $harness was not built: its libraries are missing, or fuzz/CMakeLists.txt lacks it" >&2
       exit 1
     fi
-    echo "== $harness: not built, its libraries are missing (fuzz/CMakeLists.txt): skipped"
+    echo "== $harness: not built (its libraries are missing, or fuzz/CMakeLists.txt lacks it): skipped"
   fi
 done
 # At most 6 at once: each may take up to its 2 GB memory limit.
