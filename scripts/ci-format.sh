@@ -9,7 +9,23 @@ source "$(dirname "$0")/ci-lib.sh"
 
 format=${QM_CLANG_FORMAT:-clang-format-14}
 cd "$root"
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+if ! command -v "$format" >/dev/null; then
+  echo "format: $format not found (Debian: clang-format-14)" >&2
+  exit 1
+fi
+# The files git tracks. Listed apart from the loop, so that a failed listing
+# (no git, not a work tree, an owner git refuses) stops the stage instead of
+# leaving it nothing to check.
+if ! listing=$(git ls-files -- '*.c' '*.cpp' '*.h'); then
+  echo "format: git could not list the repository's files (Debian: git)" >&2
+  exit 1
+fi
+files=()
+[ -z "$listing" ] || mapfile -t files <<<"$listing"
+if [ ${#files[@]} -eq 0 ]; then
+  echo "format: git lists no C or C++ files in $root: nothing to check" >&2
+  exit 1
+fi
 if [ "${1:-}" = --fix ]; then
   "$format" -i "${files[@]}"
   exit 0

@@ -29,7 +29,28 @@ run_harness() {
 
 # The harnesses run side by side, one a job (each fuzzes on one thread), so
 # that the stage takes their time over the jobs rather than their sum.
-mapfile -t harnesses < <(grep -v '^$' "$root/$dir/fuzz/fuzzers.txt")
+harnesses=()
+if [ -s "$root/$dir/fuzz/fuzzers.txt" ]; then
+  mapfile -t harnesses < <(grep -v '^$' "$root/$dir/fuzz/fuzzers.txt")
+fi
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "fuzz: $dir built no harness ($dir/fuzz/fuzzers.txt lists none)" >&2
+  exit 1
+fi
+# A harness in fuzz/ that was not built lacks what it needs (libyuv for the
+# tool's readers, FFmpeg's libraries for recordings) or was never added to
+# fuzz/CMakeLists.txt: under CI that fails the stage, elsewhere it is
+# skipped, saying so.
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  harness=$(basename "$source" .cpp)
+  if [[ " ${harnesses[*]} " != *" $harness "* ]]; then
+    if [ "${CI:-}" = true ]; then
+      echo "fuzz: $harness was not built: its libraries are missing, or fuzz/CMakeLists.txt lacks it" >&2
+      exit 1
+    fi
+    echo "== $harness: not built (its libraries are missing, or fuzz/CMakeLists.txt lacks it): skipped"
+  fi
+done
 # At most 6 at once: each may take up to its 2 GB memory limit.
 at_once=$((jobs < 6 ? jobs : 6))
 running=0

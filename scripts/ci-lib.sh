@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by scripts/test.sh and its stage scripts (scripts/ci-*.sh), and by
 # scripts/replay.sh and scripts/bench.sh: the root, the job count, a header
-# line per stage and its time at the end, and the CMake steps.
+# line per stage and its time at the end, the CMake steps, and the main job's
+# build.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${QM_JOBS:-$(nproc)}
 
@@ -56,4 +57,16 @@ run_ctest() {
   local dir=$1
   shift
   (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+# main_job_build DIR: the build of the main job (scripts/replay.sh) in DIR:
+# md-replay, optimised, and the two libraries, so that `cmake --install DIR`
+# finds everything its rules install (the tool, the libraries, the headers
+# and package files); the compiler's warnings as they come. The test command
+# builds it once more and installs it.
+main_job_build() {
+  local dir=$1
+  cmake_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
+    -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF
+  cmake_build "$dir" md-replay qmmotion qmmotion_static
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The library's main job on the command line: installs what is missing
-# (Debian), builds md-replay (Release), replays the bundled sample clip
+# (Debian), builds md-replay and the library (Release; `cmake --install
+# build/replay-demo` installs them), replays the bundled sample clip
 # through the detector, writing the report to out/replay, then sweeps
 # settings on it and on the hard clip against their marked pages (out/sweep,
 # out/sweep-hard).
@@ -11,7 +12,7 @@
 # a user's tool run, and a warning from a newer compiler than the one the
 # test command checks with must not stop it.
 set -euo pipefail
-source "$(dirname "$0")/ci-lib.sh"      # root, jobs, cmake_configure, cmake_build
+source "$(dirname "$0")/ci-lib.sh"      # root, jobs, main_job_build
 source "$root/scripts/install-lib.sh"  # install_missing
 dir=build/replay-demo
 out=out/replay
@@ -20,10 +21,8 @@ clips=out/clips
 # FFmpeg's libraries let md-replay read recordings (MP4, MOV, MKV, ...).
 install_missing cmake make g++ pkg-config libpng-dev libyuv-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-echo "== building md-replay in $dir"
-cmake_configure "$dir" -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
-  -DQM_BUILD_BRIDGE=OFF -DQM_BUILD_BENCH=OFF
-if ! cmake_build "$dir" md-replay >/dev/null; then
+echo "== building md-replay and the library in $dir"
+if ! main_job_build "$dir" >/dev/null; then
   echo "md-replay was not built: see the errors above (it needs libpng and libyuv)" >&2
   exit 1
 fi

@@ -1,11 +1,13 @@
 // Half-size output: the byte selections of each format and their sizes, the
 // three halving operations against the byte model of half_model.h in place
-// and into a separate buffer, and the row kernels beneath them, each vector
-// kernel against the plain one. Buffers are cut to the exact length so that
-// AddressSanitizer sees any read or write past them.
+// and into a separate buffer, and the row kernels beneath them, each one (the
+// plain ones too) against the row model of simd/kernel_models.h. Buffers are
+// cut to the exact length so that AddressSanitizer sees any read or write
+// past them.
 #include <random>
 
 #include "half_model.h"
+#include "simd/kernel_models.h"
 #include "simd/kernels.h"
 #include "test_util.h"
 
@@ -172,6 +174,10 @@ struct KernelCase {
 bool always() { return true; }
 
 const KernelCase kKernels[] = {
+    {"row1_c", 1, qm::half_row1_c, always},
+    {"row2_c", 2, qm::half_row2_c, always},
+    {"row3_c", 3, qm::half_row3_c, always},
+    {"row4_c", 4, qm::half_row4_c, always},
     {"chosen1", 1, qm::half_row_kernel(1), always},
     {"chosen2", 2, qm::half_row_kernel(2), always},
     {"chosen3", 3, qm::half_row_kernel(3), always},
@@ -194,22 +200,9 @@ const KernelCase kKernels[] = {
 #endif
 };
 
-Kernel plain_kernel(int unit) {
-  switch (unit) {
-    case 1:
-      return qm::half_row1_c;
-    case 2:
-      return qm::half_row2_c;
-    case 3:
-      return qm::half_row3_c;
-    default:
-      return qm::half_row4_c;
-  }
-}
-
 class HalfKernel : public testing::TestWithParam<KernelCase> {};
 
-TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
+TEST_P(HalfKernel, TheModelsBytes) {
   const KernelCase& k = GetParam();
   if (!k.runs()) GTEST_SKIP() << "this CPU lacks what " << k.name << " needs";
   ASSERT_NE(k.kernel, nullptr);
@@ -222,8 +215,8 @@ TEST_P(HalfKernel, SameBytesAsThePlainKernel) {
     // The source ends with the unit the last kept one skips, the
     // destination with the last unit written.
     const std::vector<unsigned char> src = random_bytes(rng, size_t(2 * count) * k.unit);
-    std::vector<unsigned char> expected(size_t(count) * k.unit), out(expected.size());
-    plain_kernel(k.unit)(src.data(), expected.data(), count);
+    const std::vector<unsigned char> expected = kernel_model::half_row(src, k.unit, count);
+    std::vector<unsigned char> out(expected.size());
     k.kernel(src.data(), out.data(), count);
     ASSERT_EQ(out, expected);
 

@@ -1,8 +1,10 @@
-// The vector changed-pixel counts against the plain one, on random bytes and
-// on differences straddling the threshold (35 is no change, 36 is). The
-// table that picks among them is tested in tests/simd/dispatch_test.cpp.
+// The changed-pixel counts, the plain one and the vector ones, against the
+// model of simd/kernel_models.h, on random bytes and on differences
+// straddling the threshold (35 is no change, 36 is). The table that picks
+// among them is tested in tests/simd/dispatch_test.cpp.
 #include <random>
 
+#include "simd/kernel_models.h"
 #include "simd/kernels.h"
 #include "test_util.h"
 
@@ -13,7 +15,7 @@ struct CounterCase {
   qm::RefreshKernel refresh;  // counts the changes, refreshing the reference
 };
 
-// Every vector count this target has; the plain one is the reference.
+// Every count this target has, the plain one among them.
 const CounterCase kCounters[] = {
 #if QM_SIMD_X86
     {"sse2", qm::refresh_counting_changes_sse2},
@@ -21,13 +23,12 @@ const CounterCase kCounters[] = {
 #if QM_SIMD_NEON
     {"neon", qm::refresh_counting_changes_neon},
 #endif
-    // The reference must pass the threshold cases too.
     {"plain", qm::refresh_counting_changes_c},
 };
 
 class ChangeCount : public testing::TestWithParam<CounterCase> {};
 
-TEST_P(ChangeCount, SameAsThePlainCount) {
+TEST_P(ChangeCount, TheModelsCount) {
   std::mt19937 rng(3);
   for (int64_t n : {0, 1, 15, 16, 17, 31, 33, 100, 2244, 4096, 70001}) {
     SCOPED_TRACE(n);
@@ -39,8 +40,7 @@ TEST_P(ChangeCount, SameAsThePlainCount) {
       b[i] = rng() % 2 ? static_cast<unsigned char>(rng())
                        : static_cast<unsigned char>(a[i] + (rng() % 2 ? near : -near));
     }
-    std::vector<unsigned char> plainRef = a;
-    const int64_t expected = qm::refresh_counting_changes_c(plainRef.data(), b.data(), n);
+    const int64_t expected = kernel_model::changes(a, b);
     // The same count, and the reference then holds the frame.
     std::vector<unsigned char> ref = a;
     ASSERT_EQ(GetParam().refresh(ref.data(), b.data(), n), expected);
