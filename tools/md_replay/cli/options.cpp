@@ -258,6 +258,10 @@ bool check_sweep(Options* o, std::string* error) {
   return read_map(o, error);
 }
 
+bool was_given(const Options& o, const char* flag) {
+  return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
+}
+
 // Flags that mean nothing together, or nothing alone.
 bool check_combination(Options* options, std::string* error) {
   const Options& o = *options;
@@ -340,6 +344,8 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       return false;
     }
   }
+  o.min_thr_given = was_given(o, "--min-thr");
+  o.max_thr_given = was_given(o, "--max-thr");
   if (o.help) {
     *options = o;
     return true;
