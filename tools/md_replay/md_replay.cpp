@@ -8,6 +8,7 @@
 
 #include "base/exit_status.h"
 #include "cli/options.h"
+#include "cli/usage.h"
 #include "modes/corpus_mode.h"
 #include "modes/replay_mode.h"
 #include "modes/sweep_mode.h"

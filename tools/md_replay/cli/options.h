@@ -48,7 +48,6 @@ struct Options : InputChoice, DetectorFlags {
 // Fills *options from argv; false with a one-line *error for a bad flag,
 // a bad value or flags that do not go together.
 bool parse_options(int argc, char** argv, Options* options, std::string* error);
-std::string usage_text();
 
 }  // namespace qm_tools
 
