@@ -58,7 +58,11 @@ using FramePicture = std::pair<int64_t, std::string>;
 std::string marking_json(const MarkingData& data, const std::vector<FramePicture>& work,
                          const std::vector<FramePicture>& sends);
 
-// The marking's style and script, hand-written (mark_pages_js.cpp).
+// The marking's style and script: report/mark_pages.css and mark_pages.js
+// as they are, embedded at build time. The script reads the JSON object
+// above: every frame's time and where the timeline plots time, so that a
+// frame's place is computed as the plot drew it, never guessed from the
+// picture.
 extern const char kMarkPagesStyle[];
 extern const char kMarkPagesScript[];
 
