@@ -92,11 +92,12 @@ void describe(CorpusRun* c) {
 // One clip: opened, its pages read, every setting run over its frames,
 // each scored; its records kept for the report.
 int replay_clip(CorpusRun* c, const CorpusClip& clip) {
-  Options co = c->opt;
-  co.input = clip.clip;
-  co.timestamps = clip.timestamps;
+  // The input the flags choose, with the clip and its times from the file.
+  InputChoice choice = c->opt;
+  choice.input = clip.clip;
+  choice.timestamps = clip.timestamps;
   ReplayInput input;
-  if (int rc = open_replay_input(co, &input)) return rc;
+  if (int rc = open_replay_input(choice, &input)) return rc;
   ClipRun run;
   run.clip = &clip;
   if (int rc = load_truth(clip.truth, &run.truth)) return rc;
