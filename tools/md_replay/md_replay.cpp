@@ -1,273 +1,37 @@
 // md-replay: recorded camera frames through the detector's entry points,
-// frame by frame. This file is the program's flow: open the input, its
-// timing and the outputs, set up the record, replay every frame, report. A
-// sweep (--sweep) has its own flow (sweep/sweep_main.cpp).
+// frame by frame. main reads the command line and hands it to the mode it
+// asks for (modes/): the help, a bundled clip written out, a corpus, a
+// sweep, or a plain replay.
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 #include "cli/options.h"
-#include "cli/progress.h"
-#include "input/bundled_clips.h"
-#include "input/frame_source.h"
-#include "input/replay_input.h"
-#include "replay/replay.h"
-#include "replay/replay_settings.h"
-#include "replay/send_log.h"
-#include "report/html_index.h"
-#include "report/mark_pages.h"
-#include "report/report_files.h"
-#include "report/run_description.h"
-#include "sweep/corpus_main.h"
-#include "sweep/sweep_main.h"
-#include "truth/truth_report.h"
+#include "cli/usage.h"
+#include "modes/corpus_mode.h"
+#include "modes/replay_mode.h"
+#include "modes/sweep_mode.h"
+#include "modes/write_sample.h"
 
 namespace qm_tools {
 namespace {
 
-// Everything one run holds: where frames come from, where results go.
-struct Run {
-  Options opt;
-  ReplayInput input;
-  FrameLog log;
-  ReplaySettings settings;
-  Truth truth;  // with --truth
-  std::vector<FrameRecord> frames;
-  std::vector<SendRecord> sends;
-  std::vector<StagePictures> stages;
-  std::vector<std::string> described;
-};
-
-int open_outputs(Run* run) {
-  const Options& o = run->opt;
-  // The report directory first: the log may be meant to go inside it.
-  if (!o.out.empty()) {
-    if (int rc = make_report_dirs(o.out, o.stages)) return rc;
-  }
-  if (!o.log.empty() && !run->log.open(o.log, o.steady))
-    return fail(o.log, errno_text("cannot write"), kExitInput);
-  return 0;
-}
-
-void describe(Run* run) {
-  run->described =
-      describe_run(run->opt, run->input.name, run->input.source, run->settings.initial);
-  if (!run->opt.truth.empty())
-    run->described.push_back("truth: " + run->opt.truth + ", " +
-                             std::to_string(run->truth.pages.size()) + " pages");
-  for (const std::string& line : run->described) std::printf("%s\n", line.c_str());
-}
-
-// A send: its picture in the report (when there is one), then its line.
-int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame) {
-  const FrameSource& src = run->input.source;
-  const bool halved = !run->opt.ocr;
-  SendRecord s;
-  s.index = r.index;
-  s.time_ms = r.time_ms;
-  s.shape = sent_shape(src.format, src.width, src.height, halved);
-  if (!run->opt.out.empty()) {
-    if (int rc = write_send_picture(run->opt.out, src, halved, frame, &s)) return rc;
-  }
-  s.what = send_text(src.format, s.shape, halved);
-  print_send(s);
-  run->sends.push_back(s);
-  return 0;
-}
-
-// "frame 120 (11.9 s)", on the progress line.
-std::string progress_text(int64_t frames, int64_t time_ms) {
-  char text[80];
-  std::snprintf(text, sizeof text, "frame %lld (%.1f s)   ", static_cast<long long>(frames),
-                double(time_ms) / 1000.0);
-  return text;
-}
-
-// One replayed frame: kept, logged, and its send and stages written out.
-int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame,
-               const StageImages* stages) {
-  run->frames.push_back(r);
-  if (run->log.is_open()) run->log.write_row(r);
-  if (r.sent) {
-    if (int rc = note_send(run, r, frame)) return rc;
-  }
-  if (stages && r.accepted) return write_stage_pictures(run->opt.out, r, *stages, &run->stages);
-  return 0;
-}
-
-// Reads every frame and its time and hands them to replay(i, time_ms,
-// frame), which returns 0 or the exit code that stops the run; a bad frame,
-// a bad time and an input of no frames stop it too. Returns 0, or the exit
-// code of the first failure.
-template <typename Replay>
-int for_each_frame(Run* run, DecodedFrame* frame, Replay replay) {
-  FrameSource& source = run->input.source;
-  Progress progress;
-  int rc = 0;
-  for (int64_t i = 0; rc == 0; ++i) {
-    std::string error;
-    const ReadStatus st = next_frame(&run->input, frame, &error);
-    if (st == ReadStatus::kEnd) break;
-    if (st == ReadStatus::kError) {
-      rc = fail(run->input.name, error, kExitInput);
-      break;
-    }
-    int64_t time_ms = 0;
-    if ((rc = frame_time(run->input, i, *frame, &time_ms)) != 0) break;
-    rc = replay(i, time_ms);
-    if (progress.due()) progress.show(progress_text(i + 1, time_ms));
-  }
-  progress.clear();
-  if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
-    rc = fail(run->input.name, "empty input: no frames", kExitInput);
-  return rc;
-}
-
-// The steady detector's replay: each decoded frame read in place by
-// steadyDetectorFrame, a send written into its own buffer.
-int replay_all_steady(Run* run) {
-  int code = 0;
-  SteadyDetectorQM* detector = steadyDetectorCreate(&run->settings.steady_settings, &code);
-  if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
-  DecodedFrame frame;
-  std::vector<uint8_t> out;
-  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
-    const CameraFrameQM camera = camera_of(run->input, frame);
-    out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
-    const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
-    return note_frame(run, r, out, nullptr);
-  });
-  steadyDetectorFree(detector);
-  return rc;
-}
-
-// Replays every frame; returns 0, or the exit code of the first failure. A
-// recording's decoded pictures go through the camera-frame entry point, read
-// where the decoder left them, a send written into its own buffer; Y4M and
-// raw frames through getMotionResult, halved in place as an app's would be.
-int replay_all(Run* run) {
-  if (run->settings.steady) return replay_all_steady(run);
-  MotionDetection md = run->settings.initial;
-  DecodedFrame frame;
-  std::vector<uint8_t> out;
-  StageImages stages;
-  StageImages* want_stages = run->opt.stages ? &stages : nullptr;
-  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
-    if (run->input.recording) {
-      const CameraFrameQM camera = camera_of(run->input, frame);
-      out.resize(size_t(std::max(1, getFrameOutSize(&camera, run->settings.ocr_flag))));
-      const FrameRecord r = replay_camera_frame(&md, run->settings, camera, out.data(), out.size(),
-                                                i, time_ms, want_stages);
-      return note_frame(run, r, out, want_stages);
-    }
-    const FrameRecord r =
-        replay_frame(&md, run->settings, run->input.source, &frame.bytes, i, time_ms, want_stages);
-    return note_frame(run, r, frame.bytes, want_stages);
-  });
-  cvFreeImageQM(md.frame1);
-  return rc;
-}
-
-// "80 frames, 80 accepted, 2 sent"
-std::string summary_line(const Run& run) {
-  size_t accepted = 0;
-  for (const FrameRecord& r : run.frames) accepted += r.accepted;
-  return std::to_string(run.frames.size()) + " frames, " + std::to_string(accepted) +
-         " accepted, " + std::to_string(run.sends.size()) + " sent";
-}
-
-// With --truth: the scores printed, for the page and the timeline. 0, or the
-// exit code when the pages do not fit the frames replayed.
-int score_truth(const Run& run, std::vector<std::string>* lines, std::vector<MarkedSpan>* spans) {
-  if (run.opt.truth.empty()) return 0;
-  const std::vector<int64_t> times = frame_times_of(run.frames);
-  if (int rc = check_truth_against(run.opt.truth, run.truth, times)) return rc;
-  const TruthScore score = score_sends(run.truth, times, send_times_of(run.frames));
-  *lines = truth_lines(run.truth, score);
-  for (const std::string& line : *lines) std::printf("%s\n", line.c_str());
-  *spans = marked_spans(run.truth, times, score);
-  return 0;
-}
-
-// The summary line, the scores, the log closed, then the report's pages.
-int finish(Run* run) {
-  const Options& o = run->opt;
-  const std::string summary = summary_line(*run);
-  std::printf("%s\n", summary.c_str());
-  for (const std::string& line : recording_lines(run->input, frame_times_of(run->frames))) {
-    std::printf("%s\n", line.c_str());
-    run->described.push_back(line);
-  }
-  std::vector<std::string> truth_text;
-  std::vector<MarkedSpan> spans;
-  const int truth_rc = score_truth(*run, &truth_text, &spans);
-  if (run->log.is_open() && !run->log.close())
-    return fail(o.log, errno_text("cannot write"), kExitInput);
-  if (o.out.empty()) return truth_rc;
-  const ReportPage page{run->input.name,
-                        run->described,
-                        summary,
-                        "timeline.svg",
-                        run->sends,
-                        run->stages,
-                        truth_text,
-                        marking_data(o, run->input.name, run->frames, run->settings,
-                                     truth_rc == 0 ? &run->truth : nullptr)};
-  const int rc = write_report_pages(o.out, run->frames, run->settings, page, spans);
-  return truth_rc != 0 ? truth_rc : rc;
-}
-
-int write_file(const std::string& path, const void* bytes, size_t size) {
-  FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-  if (!f) return fail(path, errno_text("cannot write"), kExitInput);
-  const bool ok = std::fwrite(bytes, 1, size, f) == size;
-  if ((f != stdout ? std::fclose(f) : std::fflush(f)) != 0 || !ok)
-    return fail(path, errno_text("cannot write"), kExitInput);
-  return 0;
-}
-
-// The bundled clip as Y4M, and beside a named file its truth file.
-int write_sample(const Options& o) {
-  const BundledClip& clip = *find_bundled_clip(o.clip);
-  const std::vector<uint8_t> bytes = clip.y4m();
-  if (int rc = write_file(o.write_sample, bytes.data(), bytes.size())) return rc;
-  if (o.write_sample == "-") return 0;
-  const std::string truth = clip_truth_text(clip);
-  return write_file(truth_path_beside(o.write_sample), truth.data(), truth.size());
-}
-
-// Opens everything, replays, reports; what was replayed before a bad frame
-// is still reported.
-int replay_run(Run* run) {
-  int rc = open_replay_input(run->opt, &run->input);
-  if (rc == 0 && !run->opt.truth.empty()) rc = load_truth(run->opt.truth, &run->truth);
-  if (rc == 0) rc = open_outputs(run);
-  if (rc != 0) return rc;
-  run->settings = replay_settings(run->opt);
-  describe(run);
-  rc = replay_all(run);
-  const int report_rc = finish(run);
-  return rc != 0 ? rc : report_rc;
-}
-
 int run_tool(int argc, char** argv) {
-  Run run;
+  Options options;
   std::string error;
-  if (!parse_options(argc, argv, &run.opt, &error)) {
+  if (!parse_options(argc, argv, &options, &error)) {
     std::fprintf(stderr, "md-replay: %s\n", error.c_str());
     return kExitUsage;
   }
-  if (run.opt.help) {
+  if (options.help) {
     std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
-  if (!run.opt.write_sample.empty()) return write_sample(run.opt);
-  if (!run.opt.corpus.empty()) return run_corpus(run.opt);
-  if (run.opt.sweeping()) return run_sweep(run.opt);
-  return replay_run(&run);
+  if (!options.write_sample.empty()) return write_sample(options);
+  if (!options.corpus.empty()) return run_corpus(options);
+  if (options.sweeping()) return run_sweep(options);
+  return run_replay(options);
 }
 
 }  // namespace

@@ -1,139 +1,18 @@
-// md-replay's flags: a table of every flag and the value it takes, the
-// checks of flags that do not go together, and the usage text.
+// md-replay's command line read: each flag and its value through the flag
+// table (cli/flag_table.h), then the checks of flags that do not go
+// together.
 #include "cli/options.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <vector>
 
-#include "input/bundled_clips.h"
-#include "input/number_text.h"
+#include "cli/flag_table.h"
 #include "motion_detect_c.h"
 #include "replay/exact_fields.h"
 #include "replay/steady_fields.h"
 
 namespace qm_tools {
 namespace {
-
-bool parse_int(const std::string& s, int64_t lo, int64_t hi, int* value) {
-  int64_t v;
-  if (!parse_integer(s, lo, hi, &v)) return false;
-  *value = int(v);
-  return true;
-}
-
-bool parse_pair(const std::string& s, char sep, int64_t lo, int64_t hi, int* a, int* b) {
-  const size_t at = s.find(sep);
-  return at != std::string::npos && parse_int(s.substr(0, at), lo, hi, a) &&
-         parse_int(s.substr(at + 1), lo, hi, b);
-}
-
-const char* clip_names() {
-  static const std::string names = bundled_clip_names();
-  return names.c_str();
-}
-
-struct Flag {
-  const char* name;
-  const char* expects;  // nullptr: takes no value
-  std::function<bool(Options*, const std::string&)> apply;
-};
-
-// The initialisation flags, from the exact detector's table: each an
-// integer in its range.
-std::vector<Flag> exact_flags() {
-  std::vector<Flag> table;
-  for (const ExactField& f : kExactFields) {
-    const int64_t lo = f.lo, hi = f.hi;
-    const auto field = f.field;
-    table.push_back({f.flag, f.expects, [=](Options* o, const std::string& v) {
-                       o->initialise = true;
-                       return parse_int(v, lo, hi, &(o->*field));
-                     }});
-  }
-  return table;
-}
-
-std::vector<Flag> flags() {
-  std::vector<Flag> table = exact_flags();
-  const std::vector<Flag> others = {
-      {"--start-time", "milliseconds",
-       [](Options* o, const std::string& v) {
-         o->initialise = true;
-         return parse_integer(v, INT64_MIN, INT64_MAX, &o->start_time);
-       }},
-      {"--ocr", nullptr,
-       [](Options* o, const std::string&) {
-         o->steady_settings.sendWhole = 1;
-         return o->ocr = 1, true;
-       }},
-      {"--finger", nullptr, [](Options* o, const std::string&) { return o->finger = 1, true; }},
-      {"--thresholds", "MIN,MAX pixel counts",
-       [](Options* o, const std::string& v) {
-         o->explicit_thresholds = true;
-         return parse_pair(v, ',', 0, kMaxThreshold, &o->thresholds_min, &o->thresholds_max);
-       }},
-      {"--format", "nv21, gray, bgr, rgb, uyvy or yuyv",
-       [](Options* o, const std::string& v) {
-         return o->raw = true, parse_pixel_format(v, &o->format);
-       }},
-      {"--size", "WxH with positive integers",
-       [](Options* o, const std::string& v) {
-         return parse_pair(v, 'x', 1, INT32_MAX, &o->width, &o->height);
-       }},
-      {"--fps", "N or N/D with positive integers",
-       [](Options* o, const std::string& v) {
-         return o->have_fps = true, parse_frame_rate(v, &o->fps);
-       }},
-      {"--stream", "a stream index from 0",
-       [](Options* o, const std::string& v) { return parse_int(v, 0, 65535, &o->stream); }},
-      {"--timestamps", "a file name",
-       [](Options* o, const std::string& v) { return o->timestamps = v, !v.empty(); }},
-      {"--log", "a file name",
-       [](Options* o, const std::string& v) { return o->log = v, !v.empty(); }},
-      {"--out", "a directory name",
-       [](Options* o, const std::string& v) { return o->out = v, !v.empty(); }},
-      {"--stages", nullptr, [](Options* o, const std::string&) { return o->stages = true; }},
-      {"--write-sample", "a file name",
-       [](Options* o, const std::string& v) { return o->write_sample = v, !v.empty(); }},
-      {"--clip", clip_names(),
-       [](Options* o, const std::string& v) {
-         o->clip_given = true;
-         return o->clip = v, find_bundled_clip(v) != nullptr;
-       }},
-      {"--truth", "a file name",
-       [](Options* o, const std::string& v) { return o->truth = v, !v.empty(); }},
-      {"--sweep", "NAME=FIRST:LAST:STEP,...",
-       [](Options* o, const std::string& v) { return o->sweep_text = v, !v.empty(); }},
-      {"--results", "a file name",
-       [](Options* o, const std::string& v) { return o->results = v, !v.empty(); }},
-      {"--map", "A,B: one or two swept settings",
-       [](Options* o, const std::string& v) { return o->map_text = v, !v.empty(); }},
-      {"--jobs", "a thread count from 1 to 256",
-       [](Options* o, const std::string& v) { return parse_int(v, 1, 256, &o->jobs); }},
-      {"--help", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
-      {"-h", nullptr, [](Options* o, const std::string&) { return o->help = true; }},
-      {"--steady", nullptr, [](Options* o, const std::string&) { return o->steady = true; }},
-      {"--corpus", "a file name",
-       [](Options* o, const std::string& v) { return o->corpus = v, !v.empty(); }},
-  };
-  table.insert(table.end(), others.begin(), others.end());
-  return table;
-}
-
-// The steady detector's settings as flags, from its table (--ocr is above):
-// any whole number here, the library's ranges once all are read.
-void add_steady_flags(std::vector<Flag>* table) {
-  for (const SteadyField& f : kSteadyFields) {
-    if (f.field == &SteadySettingsQM::sendWhole) continue;
-    const auto field = f.field;
-    table->push_back({f.flag, "a whole number", [field](Options* o, const std::string& v) {
-                        return parse_int(v, INT32_MIN, INT32_MAX, &(o->steady_settings.*field));
-                      }});
-  }
-}
 
 // The exact detector's own flags, which mean nothing to the steady one: its
 // settings' (kExactFields) and these.
@@ -258,6 +137,10 @@ bool check_sweep(Options* o, std::string* error) {
   return read_map(o, error);
 }
 
+bool was_given(const Options& o, const char* flag) {
+  return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
+}
+
 // Flags that mean nothing together, or nothing alone.
 bool check_combination(Options* options, std::string* error) {
   const Options& o = *options;
@@ -301,8 +184,6 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
 
   steadySettingsDefaults(&o.steady_settings);
 
-  std::vector<Flag> table = flags();
-  add_steady_flags(&table);
   bool inputs_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -324,9 +205,7 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       arg = arg.substr(0, eq);
       inline_value = true;
     }
-    const Flag* flag = nullptr;
-    for (const Flag& f : table)
-      if (arg == f.name) flag = &f;
+    const Flag* flag = find_flag(arg);
     if (!flag) return *error = "unknown flag " + arg + " (see --help)", false;
     o.given.push_back(arg);
     if (!flag->expects) {
@@ -340,6 +219,8 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       return false;
     }
   }
+  o.min_thr_given = was_given(o, "--min-thr");
+  o.max_thr_given = was_given(o, "--max-thr");
   if (o.help) {
     *options = o;
     return true;
@@ -348,175 +229,5 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   *options = o;
   return true;
 }
-
-namespace {
-
-// The steady detector's flags, from its table with the shipped values.
-std::string steady_usage() {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
-  std::string text = R"(Steady detector
-  --steady            replay through the steady detector (steady_detect_c.h)
-                      instead of the exact one: one detector a replay (in a
-                      sweep, a setting), each frame through steadyDetectorFrame
-                      on the decoded frame in place. Its settings, whole
-                      numbers with the shipped value in brackets, ranges as
-                      steadySettingsCheck takes them:
-)";
-  for (const SteadyField& f : kSteadyFields) {
-    const bool takes_value = f.field != &SteadySettingsQM::sendWhole;
-    char line[200];
-    std::snprintf(line, sizeof line, "  %-20s%s [%d]\n",
-                  (std::string(f.flag) + (takes_value ? " N" : "")).c_str(), f.help,
-                  shipped.*(f.field));
-    text += line;
-  }
-  return text + R"(  With --steady, --sweep takes these names without their dashes
-  (cells=32:64:16, still-share=4:16:4, ocr=0:1:1), the exact detector's flags
-  are refused, --log FILE has a row a frame of index, time_ms, state, held,
-  sent, changed, light, noise, threshold, skin, page_difference, still_ms, and the
-  best settings are shown as the fields an app sets on steadySettingsDefaults.
-
-Corpus
-  --corpus FILE       replay a set of clips: one a line, CLIP TRUTH
-                      [TIMESTAMPS], whitespace between, paths relative to
-                      FILE's folder, # starts a comment. Prints each clip's
-                      scores, the totals (the median delay over every caught
-                      page) and the totals of each condition (a clip's file
-                      name up to its first '-'). With --sweep every setting
-                      runs over every clip, clip after clip, each decoded
-                      once; the best settings are those of the totals;
-                      --results has a row a setting: the totals, the flags,
-                      then each clip's sends, caught, missed, duplicates,
-                      false_sends and median_delay_ms; --out DIR has the heat
-                      map of the totals, each clip's timeline under the best
-                      setting (clips/) and a table of the clips.
-
-)";
-}
-
-std::string usage_head() {
-  return R"(md-replay: replays recorded camera frames through the motion detector, frame
-by frame, as an app would, and shows when and what it would send; with
---sweep, replays them under a grid of settings and scores each against the
-pages that should have been sent.
-
-usage: md-replay [flags] [INPUT]
-  INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input (Y4M),
-          a recording (MP4, MOV, MKV, WebM, AVI, ... as FFmpeg's libraries
-          read it), or with --format a raw dump of frames. Without INPUT: a
-          bundled clip.
-
-Input
-  --format F          raw frames: nv21 (code 106), gray (0), bgr (6), rgb (7),
-                      uyvy (123) or yuyv (124), back to back
-  --size WxH          raw frame size in pixels
-  --fps N[/D]         frame i at round(i*1000*D/N) ms (Y4M: its F tag by default)
-  --timestamps FILE   one millisecond value a line, one line a frame
-  --stream N          a recording's stream N (as ffprobe numbers them; default:
-                      its first video stream)
-  --clip NAME         the bundled clip without INPUT: sample (a hand passes,
-                      a page turns) or hard (slow turns that settle in steps,
-                      a hand resting on a page, an exposure drift, noise)
-  Y4M colour spaces: C420, C420jpeg, C420paldv, C420mpeg2 (fed as NV21: luma,
-  then V,U pairs) and Cmono (fed as grey); no C tag means 4:2:0.
-  Recordings: each frame at its presentation time in ms from the first
-  (variable frame rate kept; --fps or --timestamps replace it); 4:2:0 8-bit
-  pictures (yuv420p, yuvj420p, nv12, nv21) go to getMotionResultFrame as
-  their planes in place, others are converted to NV21 once per frame; the
-  rotation tag is reported, the frames are replayed as stored. A file is
-  Y4M when it starts with YUV4MPEG2, otherwise a recording (which a build
-  without FFmpeg's libraries refuses).
-
-Detector
-  Without these flags the record keeps the detector's static values (as in an
-  app that never initialised): send_state 3, dstHeight 50, cropRate 33, send
-  wait 1000 ms, compare interval 0, both timers at 0. Any one of them calls
-  initMotionDetection with the others at those values; initialisation sets
-  send_state 2 (one still frame less before a send), scales the thresholds by
-  (100 - crop rate)/100 and starts both timers one interval ahead of the start
-  time: the first frame is accepted at start + 2 x compare interval, the first
-  send comes no earlier than start + 2 x send wait.
-  --min-thr N --max-thr N   initial thresholds (replaced on every accepted
-                      frame by the mode table, or by --thresholds)
-  --min-thr-wait MS   stored only
-  --dst-height ROWS   working height
-  --crop-rate PCT     rows cut off the top of the working image
-  --send-wait MS      minimum time between two sends
-  --compare-interval MS  minimum time between two compared frames
-  --start-time MS     the initialisation's clock
-  --ocr               text-reading mode: thresholds 5/60, frames sent full size
-  --finger            finger mode: thresholds 25/30 (5/15 with --ocr), no crop
-  --thresholds MIN,MAX  explicit thresholds (getMotionResultThreshold)
-
-Marked pages
-  --truth FILE        the pages that should be sent: one line a page, the
-                      range in which it lies still and should be sent once,
-                      FIRST-LAST frame numbers (from 0) or FIRST-LAST ms;
-                      # starts a comment. Prints, per replay or setting, the
-                      pages caught (a send inside the range) and missed, the
-                      duplicates (further sends inside a caught page), the
-                      false sends (outside every page) and the delay from a
-                      page's start to its first send; shades the pages on the
-                      timeline.
-
-Sweep
-  --sweep NAME=FIRST:LAST:STEP,...   replays the input under every combination
-                      of the values (a single VALUE is a range of one), each
-                      exactly as a plain replay with those flags added, and
-                      scores each against --truth (required). Names:
-                        min-thr, max-thr   the explicit thresholds, as
-                          --thresholds MIN,MAX; the one not swept comes from
-                          --thresholds, which is then required
-                        dst-height, crop-rate, send-wait, compare-interval
-                          the initialisation flags of the same names (any of
-                          them initialises the record, the others at their
-                          static values unless given)
-                      At most 10000 settings. The input is decoded once and
-                      every setting reads each frame in place through the
-                      camera-frame entry point (getMotionResultFrame or
-                      getMotionResultFrameThreshold), its own record each.
-  --results FILE      CSV, one row a setting: setting, the swept values, sends,
-                      caught, missed, duplicates, false_sends, median_delay_ms,
-                      worst_delay_ms, and the flags that replay it alone
-  --log DIR           with --sweep: DIR/setting-NNNN.csv, each setting's --log
-  --out DIR           with --sweep: heatmap.svg, results.csv, the timelines of
-                      the settings shown (settings/) and index.html
-  --map A[,B]         the heat map's settings (the first two swept by default);
-                      a cell standing for several settings shows their best
-  --jobs N            threads (default: one a CPU)
-  Standard output: the best settings by most pages caught, then fewest false
-  sends, fewest duplicates, smallest median delay (ties all listed, up to 10),
-  each with the jniMoveDetectInit and per-frame call that ship it.
-
-)";
-}
-
-std::string usage_tail() {
-  return R"(Output
-  Standard output: each send (frame number from 0, time, size) and totals.
-  --log FILE          CSV, one row a frame: index, time_ms, accepted, changes,
-                      state, min_thr, max_thr, sent
-  --out DIR           sent frames as PNG (halved ones at their halved size),
-                      timeline.svg and index.html; an existing DIR is reused and
-                      only the tool's own files in it are overwritten
-  --stages            with --out: each accepted frame's working image and
-                      change mask (stages/) as PNG
-  --write-sample FILE write the bundled clip (--clip) as Y4M and its marked
-                      pages beside it (FILE with .truth for .y4m), and stop
-  A halved 4:2:0 frame is a whole NV21 frame only when width and height are
-  multiples of 4 (packed 4:2:2: width a multiple of 4, height even); otherwise
-  its PNG shows the luma part only, as grey. YUV is viewed as full-range BT.601.
-
-Exit status: 0 done, 1 bad input (a frame, the timestamps, the truth file) or
-an output that cannot be written (the frames before a truncated or malformed
-frame are still replayed and reported), 2 bad flag or value (a --sweep range
-among them).
-)";
-}
-
-}  // namespace
-
-std::string usage_text() { return usage_head() + steady_usage() + usage_tail(); }
 
 }  // namespace qm_tools

@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 #include "input/bundled_clips.h"
-#include "replay/replay.h"
 
 namespace qm_tools {
 namespace {
@@ -48,7 +47,7 @@ std::string rotation_text(const RecordingInfo& i) {
          i.rotation_from + "); the detector sees the frames as stored";
 }
 
-int open_recording_input(const Options& o, ReplayInput* input) {
+int open_recording_input(const InputChoice& o, ReplayInput* input) {
   std::fclose(input->file);
   input->file = nullptr;
   RecordingOpen how;
@@ -69,7 +68,7 @@ int open_recording_input(const Options& o, ReplayInput* input) {
   return 0;
 }
 
-int open_frames(const Options& o, ReplayInput* input) {
+int open_frames(const InputChoice& o, ReplayInput* input) {
   ByteInput in;
   if (o.input.empty()) {
     const BundledClip* clip = find_bundled_clip(o.clip);
@@ -99,7 +98,7 @@ int open_frames(const Options& o, ReplayInput* input) {
   return 0;
 }
 
-int open_timing(const Options& o, ReplayInput* input) {
+int open_timing(const InputChoice& o, ReplayInput* input) {
   if (o.have_fps) input->source.rate = o.fps;
   input->fps_given = o.have_fps;
   if (!o.timestamps.empty()) {
@@ -134,9 +133,9 @@ bool read_whole_file(const std::string& path, std::vector<char>* text, std::stri
   return !failed;
 }
 
-int open_replay_input(const Options& options, ReplayInput* input) {
-  if (int rc = open_frames(options, input)) return rc;
-  return open_timing(options, input);
+int open_replay_input(const InputChoice& choice, ReplayInput* input) {
+  if (int rc = open_frames(choice, input)) return rc;
+  return open_timing(choice, input);
 }
 
 ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error) {
@@ -144,6 +143,22 @@ ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* erro
   const ReadStatus st = read_recording_frame(input->recording.get(), &frame->picture, error);
   if (st == ReadStatus::kFrame) ++input->source.frames_read;
   return st;
+}
+
+CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame) {
+  const PixelFormatInfo& f = format_info(source.format);
+  CameraFrameQM c{};
+  c.width = source.width;
+  c.height = source.height;
+  c.format = f.code;
+  c.planes[0].data = frame;
+  c.planes[0].length = size_t(source.frame_bytes);
+  c.planes[0].rowStride = source.width * f.channels;
+  if (f.code == 106 && (source.width % 2 || source.height % 2)) {
+    c.format = QM_CV_GRAY2GRAY;
+    c.planes[0].length = size_t(source.width) * size_t(source.height);
+  }
+  return c;
 }
 
 CameraFrameQM camera_of(const ReplayInput& input, const DecodedFrame& frame) {

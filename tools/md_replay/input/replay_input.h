@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "input/frame_source.h"
+#include "input/input_choice.h"
 #include "input/recording.h"
 #include "motion_detect_c.h"
 
@@ -44,11 +44,18 @@ struct DecodedFrame {
 
 // Opens the input and reads its timing; 0, or the exit code once the
 // failure is printed.
-int open_replay_input(const Options& options, ReplayInput* input);
+int open_replay_input(const InputChoice& choice, ReplayInput* input);
 
 // The next frame into *frame; as read_frame (input/frame_source.h), for
 // recordings too. Counts the frames read in input->source.frames_read.
 ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error);
+
+// A decoded frame of source's format (frame_bytes at frame) described for
+// the camera-frame entry point, which reads it in place: planes[0] over the
+// packed bytes. A 4:2:0 frame of odd width or height is described as its
+// luma plane in grey, since that entry point takes 4:2:0 at even sizes only
+// and the detector reads nothing of it but the luma.
+CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame);
 
 // The frame as the camera-frame entry point reads it, in place.
 CameraFrameQM camera_of(const ReplayInput& input, const DecodedFrame& frame);

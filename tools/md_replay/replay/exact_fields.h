@@ -9,39 +9,39 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cli/options.h"
+#include "replay/detector_flags.h"
 
 namespace qm_tools {
 
 struct ExactField {
-  const char* flag;     // "--send-wait"; --sweep names it without the dashes
-  int Options::*field;  // what the flag sets
-  int64_t lo, hi;       // the values it takes
-  const char* expects;  // "milliseconds, 0 or more", for a refused flag
+  const char* flag;           // "--send-wait"; --sweep names it without the dashes
+  int DetectorFlags::*field;  // what the flag sets
+  int64_t lo, hi;             // the values it takes
+  const char* expects;        // "milliseconds, 0 or more", for a refused flag
   // What --sweep sets, nullptr where it is not swept: the flag's own field,
   // or for the thresholds the explicit ones (as --thresholds MIN,MAX), which
   // every accepted frame is compared with; and the values it takes, for a
   // refused range.
-  int Options::*swept;
+  int DetectorFlags::*swept;
   const char* expects_swept;
 };
 
 // The thresholds first: SweepName::kMinThr and kMaxThr are their places.
 inline constexpr ExactField kExactFields[] = {
-    {"--min-thr", &Options::min_thr, 0, kMaxThreshold, "a pixel count from 0 to 20000000",
-     &Options::thresholds_min, "pixel counts from 0 to 20000000"},
-    {"--max-thr", &Options::max_thr, 0, kMaxThreshold, "a pixel count from 0 to 20000000",
-     &Options::thresholds_max, "pixel counts from 0 to 20000000"},
-    {"--min-thr-wait", &Options::min_thr_wait, 0, INT32_MAX, "milliseconds, 0 or more", nullptr,
-     nullptr},
-    {"--dst-height", &Options::dst_height, 1, 65535, "rows from 1 to 65535", &Options::dst_height,
-     "rows from 1 to 65535"},
-    {"--crop-rate", &Options::crop_rate, 0, 100, "a percentage from 0 to 100", &Options::crop_rate,
-     "percentages from 0 to 100"},
-    {"--send-wait", &Options::send_wait, 0, INT32_MAX, "milliseconds, 0 or more",
-     &Options::send_wait, "milliseconds, 0 or more"},
-    {"--compare-interval", &Options::compare_interval, 0, INT32_MAX, "milliseconds, 0 or more",
-     &Options::compare_interval, "milliseconds, 0 or more"},
+    {"--min-thr", &DetectorFlags::min_thr, 0, kMaxThreshold, "a pixel count from 0 to 20000000",
+     &DetectorFlags::thresholds_min, "pixel counts from 0 to 20000000"},
+    {"--max-thr", &DetectorFlags::max_thr, 0, kMaxThreshold, "a pixel count from 0 to 20000000",
+     &DetectorFlags::thresholds_max, "pixel counts from 0 to 20000000"},
+    {"--min-thr-wait", &DetectorFlags::min_thr_wait, 0, INT32_MAX, "milliseconds, 0 or more",
+     nullptr, nullptr},
+    {"--dst-height", &DetectorFlags::dst_height, 1, 65535, "rows from 1 to 65535",
+     &DetectorFlags::dst_height, "rows from 1 to 65535"},
+    {"--crop-rate", &DetectorFlags::crop_rate, 0, 100, "a percentage from 0 to 100",
+     &DetectorFlags::crop_rate, "percentages from 0 to 100"},
+    {"--send-wait", &DetectorFlags::send_wait, 0, INT32_MAX, "milliseconds, 0 or more",
+     &DetectorFlags::send_wait, "milliseconds, 0 or more"},
+    {"--compare-interval", &DetectorFlags::compare_interval, 0, INT32_MAX,
+     "milliseconds, 0 or more", &DetectorFlags::compare_interval, "milliseconds, 0 or more"},
 };
 
 inline constexpr size_t kExactFieldCount = sizeof kExactFields / sizeof kExactFields[0];

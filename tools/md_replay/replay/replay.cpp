@@ -77,22 +77,6 @@ FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& s, const Fra
   return r;
 }
 
-CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame) {
-  const PixelFormatInfo& f = format_info(source.format);
-  CameraFrameQM c{};
-  c.width = source.width;
-  c.height = source.height;
-  c.format = f.code;
-  c.planes[0].data = frame;
-  c.planes[0].length = size_t(source.frame_bytes);
-  c.planes[0].rowStride = source.width * f.channels;
-  if (f.code == 106 && (source.width % 2 || source.height % 2)) {
-    c.format = QM_CV_GRAY2GRAY;
-    c.planes[0].length = size_t(source.width) * size_t(source.height);
-  }
-  return c;
-}
-
 FrameRecord replay_camera_frame(MotionDetection* md, const ReplaySettings& s,
                                 const CameraFrameQM& frame, unsigned char* out, size_t out_capacity,
                                 int64_t index, int64_t time_ms, StageImages* stages) {

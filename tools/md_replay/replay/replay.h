@@ -9,7 +9,7 @@
 
 #include "input/frame_source.h"
 #include "motion_detect_c.h"
-#include "report/view.h"
+#include "replay/sent_shape.h"
 #include "steady_detect_c.h"
 
 namespace qm_tools {
@@ -70,13 +70,6 @@ struct StageImages {
 FrameRecord replay_frame(MotionDetection* md, const ReplaySettings& settings,
                          const FrameSource& source, std::vector<uint8_t>* frame, int64_t index,
                          int64_t time_ms, StageImages* stages);
-
-// A decoded frame of source's format (frame_bytes at frame) described for
-// the camera-frame entry point, which reads it in place: planes[0] over the
-// packed bytes. A 4:2:0 frame of odd width or height is described as its
-// luma plane in grey, since that entry point takes 4:2:0 at even sizes only
-// and the detector reads nothing of it but the luma.
-CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame);
 
 // Replays one frame through getMotionResultFrame or
 // getMotionResultFrameThreshold: the same record and the same send as

@@ -2,7 +2,7 @@
 
 namespace qm_tools {
 
-ReplaySettings replay_settings(const Options& o) {
+ReplaySettings replay_settings(const DetectorFlags& o) {
   ReplaySettings s;
   s.initial = QM_MOTION_STATIC_DEFAULTS;
   if (o.initialise) {

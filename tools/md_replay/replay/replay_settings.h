@@ -4,14 +4,14 @@
 #ifndef QM_TOOLS_REPLAY_REPLAY_SETTINGS_H_
 #define QM_TOOLS_REPLAY_REPLAY_SETTINGS_H_
 
-#include "cli/options.h"
+#include "replay/detector_flags.h"
 #include "replay/replay.h"
 
 namespace qm_tools {
 
 // The static values, or initMotionDetection with the initialisation flags;
 // the explicit thresholds and the mode flags.
-ReplaySettings replay_settings(const Options& options);
+ReplaySettings replay_settings(const DetectorFlags& flags);
 
 }  // namespace qm_tools
 

@@ -8,7 +8,7 @@
 
 #include "input/frame_source.h"
 #include "replay/replay.h"
-#include "report/view.h"
+#include "replay/sent_shape.h"
 
 namespace qm_tools {
 

@@ -7,8 +7,8 @@
 #include "report/report_files.h"
 #include "report/steady_timeline_svg.h"
 #include "report/xml_text.h"
+#include "sweep/heat_map.h"
 #include "sweep/sweep_grid.h"
-#include "truth/sweep_ranking.h"
 #include "truth/truth_report.h"
 
 namespace qm_tools {
@@ -37,9 +37,9 @@ std::string short_score(const TruthScore& s) {
 }
 
 // "setting 3: cells 48", or "the one setting" without a sweep.
-std::string setting_name(const Options& o, size_t k) {
-  if (!o.sweeping()) return "the one setting";
-  return "setting " + std::to_string(k + 1) + ": " + setting_text(o.sweep, k);
+std::string setting_name(const SweepGrid& grid, size_t k) {
+  if (grid.axes.empty()) return "the one setting";
+  return "setting " + std::to_string(k + 1) + ": " + setting_text(grid, k);
 }
 
 std::string row(const std::vector<std::string>& cells, const char* tag, const std::string& link,
@@ -91,33 +91,33 @@ void conditions_table(const CorpusReportInput& in, std::string* h) {
   *h += "</table>\n";
 }
 
-std::string clip_title(const Options& o, const CorpusReportInput& in, size_t i) {
+std::string clip_title(const CorpusReportInput& in, size_t i) {
   const ClipRun& clip = in.clips[i];
-  return clip.clip->name + " under " + setting_name(o, in.shown) + " \u2014 " +
+  return clip.clip->name + " under " + setting_name(in.grid, in.shown) + " \u2014 " +
          short_score(clip.scores[in.shown]);
 }
 
-int write_timelines(const Options& o, const CorpusReportInput& in) {
+int write_timelines(const std::string& dir, const CorpusReportInput& in) {
   for (size_t i = 0; i < in.clips.size(); ++i) {
     const ClipRun& clip = in.clips[i];
-    const std::string svg = replay_timeline_svg(
-        clip.records.at(in.shown), in.settings.at(in.shown), clip_title(o, in, i),
-        marked_spans(clip.truth, clip.times, clip.scores[in.shown]));
-    if (int rc = write_text_or_fail(o.out + "/" + timeline_file(i), svg)) return rc;
+    const std::string svg =
+        replay_timeline_svg(clip.records.at(in.shown), in.settings.at(in.shown), clip_title(in, i),
+                            marked_spans(clip.truth, clip.times, clip.scores[in.shown]));
+    if (int rc = write_text_or_fail(dir + "/" + timeline_file(i), svg)) return rc;
   }
   return 0;
 }
 
-HeatMapPage map_page(const Options& o, const CorpusReportInput& in) {
+HeatMapPage map_page(const CorpusReportInput& in) {
   HeatMapPage p;
   size_t pages = 0;
   for (const ClipRun& clip : in.clips) pages += clip.truth.pages.size();
   p.title = std::to_string(in.totals.size()) + " settings over " + std::to_string(in.clips.size()) +
             " clips, " + std::to_string(pages) + " marked pages: totals";
   std::string others;
-  for (const SweepAxis& a : o.sweep.axes) {
+  for (const SweepAxis& a : in.grid.axes) {
     bool mapped = false;
-    for (SweepName m : o.map) mapped = mapped || m == a.name;
+    for (SweepName m : in.map) mapped = mapped || m == a.name;
     if (!mapped) others += (others.empty() ? "" : ", ") + std::string(sweep_name_text(a.name));
   }
   p.subtitle = others.empty() ? "each cell: one setting, summed over the clips"
@@ -126,15 +126,15 @@ HeatMapPage map_page(const Options& o, const CorpusReportInput& in) {
   return p;
 }
 
-std::string index_html(const Options& o, const CorpusReportInput& in, const std::string& map) {
-  std::string h = page_opening("md-replay corpus: " + o.corpus, kStyle, in.described);
+std::string index_html(const CorpusReportInput& in, const std::string& map) {
+  std::string h = page_opening("md-replay corpus: " + in.file, kStyle, in.described);
   if (!in.best.empty()) {
     h += "<h2>Best settings for the set</h2>\n<pre>";
     for (const std::string& line : in.best) h += xml_text(line) + "\n";
     h += "</pre>\n<p>All settings in <a href=\"results.csv\">results.csv</a>.</p>\n";
   }
   if (!map.empty()) h += "<h2>Heat map over the set</h2>\n<figure>" + map + "</figure>\n";
-  h += "<h2>Clip by clip, under " + xml_text(setting_name(o, in.shown)) + "</h2>\n";
+  h += "<h2>Clip by clip, under " + xml_text(setting_name(in.grid, in.shown)) + "</h2>\n";
   clips_table(in, &h);
   h += "<h2>By condition</h2>\n";
   conditions_table(in, &h);
@@ -142,7 +142,7 @@ std::string index_html(const Options& o, const CorpusReportInput& in, const std:
   for (size_t i = 0; i < in.clips.size(); ++i)
     h += "<figure id=\"clip-" + std::to_string(i + 1) + "\"><img class=\"timeline\" src=\"" +
          xml_text(timeline_file(i)) + "\" alt=\"timeline of " + xml_text(in.clips[i].clip->name) +
-         "\"/><figcaption>" + xml_text(clip_title(o, in, i)) + "</figcaption></figure>\n";
+         "\"/><figcaption>" + xml_text(clip_title(in, i)) + "</figcaption></figure>\n";
   return h + "</body>\n</html>\n";
 }
 
@@ -164,21 +164,21 @@ std::vector<std::string> clip_cells(const ClipRun& clip, size_t k) {
   return cells;
 }
 
-int write_corpus_report(const Options& o, const CorpusReportInput& in,
+int write_corpus_report(const std::string& dir, const CorpusReportInput& in,
                         const std::string& results_csv) {
-  if (int rc = write_timelines(o, in)) return rc;
+  if (int rc = write_timelines(dir, in)) return rc;
   std::string inline_map;
-  if (o.sweeping()) {
-    const HeatMap map = build_heat_map(o.sweep, o.map, in.totals);
-    HeatMapPage page = map_page(o, in);
-    const std::string svg = heat_map_svg(map, o.sweep, in.totals, page);
-    if (int rc = write_text_or_fail(o.out + "/heatmap.svg", svg)) return rc;
-    if (int rc = write_text_or_fail(o.out + "/results.csv", results_csv)) return rc;
+  if (!in.grid.axes.empty()) {
+    const HeatMap map = build_heat_map(in.grid, in.map, in.totals);
+    HeatMapPage page = map_page(in);
+    const std::string svg = heat_map_svg(map, in.grid, in.totals, page);
+    if (int rc = write_text_or_fail(dir + "/heatmap.svg", svg)) return rc;
+    if (int rc = write_text_or_fail(dir + "/results.csv", results_csv)) return rc;
     page.embedded = true;
-    inline_map = heat_map_svg(map, o.sweep, in.totals, page);
+    inline_map = heat_map_svg(map, in.grid, in.totals, page);
   }
-  if (int rc = write_text_or_fail(o.out + "/index.html", index_html(o, in, inline_map))) return rc;
-  std::printf("report: %s/index.html\n", o.out.c_str());
+  if (int rc = write_text_or_fail(dir + "/index.html", index_html(in, inline_map))) return rc;
+  std::printf("report: %s/index.html\n", dir.c_str());
   return 0;
 }
 

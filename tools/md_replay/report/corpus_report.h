@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "replay/replay.h"
 #include "sweep/corpus.h"
+#include "sweep/sweep_grid.h"
 #include "truth/truth.h"
 
 namespace qm_tools {
@@ -26,7 +26,10 @@ struct ClipRun {
 };
 
 struct CorpusReportInput {
+  const std::string& file;  // the corpus file, as given
   const Corpus& corpus;
+  const SweepGrid& grid;                      // the sweep, or no axes for the one setting
+  const std::vector<SweepName>& map;          // with a sweep: the heat map's settings
   const std::vector<std::string>& described;  // what ran
   const std::vector<std::string>& best;       // the best settings' lines, or none
   const std::vector<ClipRun>& clips;
@@ -35,8 +38,8 @@ struct CorpusReportInput {
   const std::vector<ReplaySettings>& settings;
 };
 
-// Writes the report; 0, or kExitInput once the failure is printed.
-int write_corpus_report(const Options& options, const CorpusReportInput& input,
+// Writes the report into dir; 0, or kExitInput once the failure is printed.
+int write_corpus_report(const std::string& dir, const CorpusReportInput& input,
                         const std::string& results_csv);
 
 // "x/lamp-01.y4m: 2 of 2 pages caught, ..." style rows of a table: the

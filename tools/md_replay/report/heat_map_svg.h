@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep/heat_map.h"
 #include "sweep/sweep_grid.h"
-#include "truth/sweep_ranking.h"
 #include "truth/truth.h"
 
 namespace qm_tools {

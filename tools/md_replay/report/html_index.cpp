@@ -83,7 +83,7 @@ void marking_section(const ReportPage& p, std::string* h) {
   for (const SendRecord& s : p.sends)
     if (!s.png.empty()) sends.emplace_back(s.index, s.png);
   *h += "<script type=\"application/json\" id=\"mark-data\">" + marking_json(m, work, sends) +
-        "</script>\n<script>//<![CDATA[" + kMarkPagesScript + "//]]></script>\n";
+        "</script>\n<script>//<![CDATA[\n" + kMarkPagesScript + "//]]></script>\n";
 }
 
 // The scores against the marked pages: the first line, then the others as
@@ -113,7 +113,8 @@ std::string page_opening(const std::string& heading, const char* style,
 
 std::string index_html(const ReportPage& p) {
   const bool marking = p.marking.geometry.has_axis;
-  const std::string style = std::string(kStyle) + (marking ? kMarkPagesStyle : "");
+  const std::string style =
+      std::string(kStyle) + (marking ? "\n" + std::string(kMarkPagesStyle) : "");
   std::string h = page_opening("md-replay: " + p.title, style.c_str(), p.settings);
   h += "<p>" + xml_text(p.summary) + "</p>\n";
   if (marking)

@@ -66,7 +66,7 @@ std::vector<FrameRange> truth_frame_ranges(const Truth& truth, const std::vector
   return ranges;
 }
 
-std::string truth_file_name(const Options& o) {
+std::string truth_file_name(const InputChoice& o) {
   if (o.input.empty()) return o.clip + ".truth";
   if (o.input == "-") return "input.truth";
   std::string name = o.input.substr(o.input.find_last_of('/') + 1);
@@ -75,19 +75,19 @@ std::string truth_file_name(const Options& o) {
   return (name.empty() ? "input" : name) + ".truth";
 }
 
-MarkingData marking_data(const Options& o, const std::string& input_name,
+MarkingData marking_data(const InputChoice& choice, const std::string& input_name,
                          const std::vector<FrameRecord>& frames, const ReplaySettings& settings,
-                         const Truth* truth) {
+                         const Truth* truth, const std::string& truth_path) {
   MarkingData d;
   for (const FrameRecord& r : frames) d.frame_times.push_back(r.time_ms);
   d.geometry = replay_timeline_geometry(frames, settings);
   d.input = input_name;
-  d.file_name = truth_file_name(o);
+  d.file_name = truth_file_name(choice);
   if (truth && !truth->pages.empty()) {
     d.pages = truth_frame_ranges(*truth, d.frame_times);
     d.ms = std::all_of(truth->pages.begin(), truth->pages.end(),
                        [](const TruthPage& p) { return p.ms; });
-    d.truth = o.truth;
+    d.truth = truth_path;
   }
   return d;
 }

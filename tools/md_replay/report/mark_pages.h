@@ -12,9 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
+#include "input/input_choice.h"
 #include "replay/replay.h"
-#include "replay/replay_settings.h"
 #include "report/timeline_svg.h"
 #include "truth/truth.h"
 
@@ -34,11 +33,12 @@ struct MarkingData {
   std::string truth;                 // the --truth file the pages came from, or ""
 };
 
-// The marking data of a replay of frames under settings; truth, when given,
-// holds the pages checked against those frames.
-MarkingData marking_data(const Options& options, const std::string& input_name,
+// The marking data of a replay of the input chosen (named input_name) as
+// frames under settings; truth, when given, holds the pages of the file
+// truth_path checked against those frames.
+MarkingData marking_data(const InputChoice& choice, const std::string& input_name,
                          const std::vector<FrameRecord>& frames, const ReplaySettings& settings,
-                         const Truth* truth);
+                         const Truth* truth, const std::string& truth_path);
 
 // The pages of truth as frame ranges, in frame order: a millisecond range
 // is the frames whose times lie in it. The truth is checked against times.
@@ -47,7 +47,7 @@ std::vector<FrameRange> truth_frame_ranges(const Truth& truth, const std::vector
 // The name a saved truth file takes after the input: "clip.y4m" gives
 // "clip.truth", the bundled clip its own name ("sample.truth"), standard
 // input "input.truth".
-std::string truth_file_name(const Options& options);
+std::string truth_file_name(const InputChoice& choice);
 
 // A picture of one frame in the report: its index and its path from the page.
 using FramePicture = std::pair<int64_t, std::string>;
@@ -58,7 +58,11 @@ using FramePicture = std::pair<int64_t, std::string>;
 std::string marking_json(const MarkingData& data, const std::vector<FramePicture>& work,
                          const std::vector<FramePicture>& sends);
 
-// The marking's style and script, hand-written (mark_pages_js.cpp).
+// The marking's style and script: report/mark_pages.css and mark_pages.js
+// as they are, embedded at build time. The script reads the JSON object
+// above: every frame's time and where the timeline plots time, so that a
+// frame's place is computed as the plot drew it, never guessed from the
+// picture.
 extern const char kMarkPagesStyle[];
 extern const char kMarkPagesScript[];
 

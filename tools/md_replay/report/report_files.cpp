@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 #include "report/png_writer.h"
 #include "report/steady_timeline_svg.h"
 #include "report/timeline_svg.h"

@@ -1,5 +1,5 @@
-// The lines that describe a replay, built from its options, its input and
-// the detector record it starts from.
+// The lines that describe a replay, built from its input, the detector's
+// flags and the record it starts from.
 #include "report/run_description.h"
 
 #include <cstdio>
@@ -24,9 +24,10 @@ std::string input_line(const std::string& name, const FrameSource& src) {
   return line;
 }
 
-std::string timing_line(const Options& o, const FrameSource& src) {
-  if (!o.timestamps.empty()) return "timestamps: from " + o.timestamps;
-  if (!src.recording.empty() && !o.have_fps) {
+std::string timing_line(const ReplayInput& input) {
+  const FrameSource& src = input.source;
+  if (!input.timestamps_path.empty()) return "timestamps: from " + input.timestamps_path;
+  if (!src.recording.empty() && !input.fps_given) {
     std::string nominal;
     if (src.rate.num > 0)
       nominal = ", nominally " + std::to_string(src.rate.num) +
@@ -39,7 +40,7 @@ std::string timing_line(const Options& o, const FrameSource& src) {
          (src.rate.den == 1 ? "" : "/" + std::to_string(src.rate.den)) + " fps";
 }
 
-std::string record_line(const Options& o, const MotionDetection& md) {
+std::string record_line(const DetectorFlags& o, const MotionDetection& md) {
   char rec[320];
   std::snprintf(rec, sizeof rec,
                 "record: %s; dstHeight %d, cropRate %d, send_state %d, serverWaitTime %d ms, "
@@ -51,7 +52,7 @@ std::string record_line(const Options& o, const MotionDetection& md) {
   return rec;
 }
 
-std::string call_line(const Options& o, const FrameSource& src) {
+std::string call_line(const DetectorFlags& o, const FrameSource& src) {
   if (!src.recording.empty()) {
     if (o.explicit_thresholds)
       return "each frame: getMotionResultFrameThreshold(min_thr " +
@@ -86,33 +87,24 @@ std::vector<std::string> describe_steady(const SteadySettingsQM& s) {
           "each frame: steadyDetectorFrame on the decoded frame in place"};
 }
 
-std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
-  std::vector<std::string> lines;
-  for (const SteadyField& f : kSteadyFields)
-    if (s.*f.field != shipped.*f.field)
-      lines.push_back(std::string("s.") + f.c_name + " = " + std::to_string(s.*f.field) + ";");
-  return lines;
-}
-
-std::vector<std::string> describe_run(const Options& options, const std::string& name,
-                                      const FrameSource& source, const MotionDetection& initial) {
-  if (options.steady) {
-    std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+std::vector<std::string> describe_run(const ReplayInput& input, const DetectorFlags& flags,
+                                      const MotionDetection& initial) {
+  const FrameSource& source = input.source;
+  if (flags.steady) {
+    std::vector<std::string> lines = {input_line(input.name, source), timing_line(input)};
     if (!source.rotation.empty()) lines.push_back(source.rotation);
-    SteadySettingsQM s = options.steady_settings;
-    s.sendWhole = options.ocr;
+    SteadySettingsQM s = flags.steady_settings;
+    s.sendWhole = flags.ocr;
     for (const std::string& line : describe_steady(s)) lines.push_back(line);
     return lines;
   }
-  std::vector<std::string> lines = {input_line(name, source), timing_line(options, source)};
+  std::vector<std::string> lines = {input_line(input.name, source), timing_line(input)};
   if (!source.rotation.empty()) lines.push_back(source.rotation);
-  lines.push_back(record_line(options, initial));
-  lines.push_back(call_line(options, source));
+  lines.push_back(record_line(flags, initial));
+  lines.push_back(call_line(flags, source));
   // Both entry points set the thresholds before every comparison, so the
   // initial ones are never used; say so rather than let a tuner wonder.
-  if (options.min_thr != kStaticThresholds.min_thr || options.max_thr != kStaticThresholds.max_thr)
+  if (flags.min_thr != kStaticThresholds.min_thr || flags.max_thr != kStaticThresholds.max_thr)
     lines.push_back(
         "note: --min-thr and --max-thr are replaced on every accepted frame "
         "(mode table or --thresholds) and so have no effect");

@@ -9,6 +9,7 @@
 #include "report/steady_timeline_svg.h"
 #include "report/sweep_html.h"
 #include "report/timeline_svg.h"
+#include "sweep/heat_map.h"
 #include "truth/sweep_ranking.h"
 #include "truth/truth_report.h"
 
@@ -44,20 +45,20 @@ std::string setting_title(const SweepGrid& grid, const TruthScore& s, size_t k) 
 }
 
 // The names swept besides the mapped ones, for the heat map's subtitle.
-std::string others_swept(const Options& o) {
+std::string others_swept(const SweepReportInput& in) {
   std::string others;
-  for (const SweepAxis& a : o.sweep.axes)
-    if (std::find(o.map.begin(), o.map.end(), a.name) == o.map.end())
+  for (const SweepAxis& a : in.grid.axes)
+    if (std::find(in.map.begin(), in.map.end(), a.name) == in.map.end())
       others += (others.empty() ? "" : ", ") + std::string(sweep_name_text(a.name));
   return others;
 }
 
-HeatMapPage map_page(const Options& o, const SweepReportInput& in, const HeatMap& map,
+HeatMapPage map_page(const SweepReportInput& in, const HeatMap& map,
                      const std::vector<std::string>& links) {
   HeatMapPage p;
   p.title = in.name + ": " + std::to_string(in.scores.size()) + " settings against " +
             std::to_string(in.truth.pages.size()) + " marked pages";
-  const std::string others = others_swept(o);
+  const std::string others = others_swept(in);
   const size_t covers = map.cells.empty() ? 0 : size_t(map.cells[0].covers);
   p.subtitle = others.empty() ? "each cell: one setting"
                               : "each cell: the best of its " + std::to_string(covers) +
@@ -66,24 +67,25 @@ HeatMapPage map_page(const Options& o, const SweepReportInput& in, const HeatMap
   return p;
 }
 
-int write_timelines(const Options& o, const SweepReportInput& in,
+int write_timelines(const std::string& dir, const SweepReportInput& in,
                     const std::vector<std::string>& links) {
   for (size_t k = 0; k < links.size(); ++k) {
     if (links[k].empty()) continue;
     const SettingRun& run = in.runs[k];
     const std::string svg =
-        replay_timeline_svg(run.frames, run.settings, setting_title(o.sweep, in.scores[k], k),
+        replay_timeline_svg(run.frames, run.settings, setting_title(in.grid, in.scores[k], k),
                             marked_spans(in.truth, in.times, in.scores[k]));
-    if (int rc = write_text_or_fail(o.out + "/" + links[k], svg)) return rc;
+    if (int rc = write_text_or_fail(dir + "/" + links[k], svg)) return rc;
   }
   return 0;
 }
 
-RankedRow ranked_row(const Options& o, const TruthScore& s, size_t k, const std::string& link) {
+RankedRow ranked_row(const SweepGrid& grid, const TruthScore& s, size_t k,
+                     const std::string& link) {
   RankedRow r;
   r.link = link;
   r.cells.push_back(std::to_string(k + 1));
-  for (int v : setting_values(o.sweep, k)) r.cells.push_back(std::to_string(v));
+  for (int v : setting_values(grid, k)) r.cells.push_back(std::to_string(v));
   for (int n : {s.sends, s.caught, s.missed, s.duplicates, s.false_sends})
     r.cells.push_back(std::to_string(n));
   r.cells.push_back(s.has_delay ? delay_text(s.median_delay_ms) : "");
@@ -91,34 +93,34 @@ RankedRow ranked_row(const Options& o, const TruthScore& s, size_t k, const std:
   return r;
 }
 
-SweepPage index_page(const Options& o, const SweepReportInput& in, const HeatMap& map,
+SweepPage index_page(const SweepReportInput& in, const HeatMap& map,
                      const std::vector<size_t>& order, const std::vector<std::string>& links) {
   SweepPage p;
   p.title = in.name;
   p.settings = in.described;
   p.best = in.best;
-  HeatMapPage mp = map_page(o, in, map, links);
+  HeatMapPage mp = map_page(in, map, links);
   mp.embedded = true;
-  p.heat_map = heat_map_svg(map, o.sweep, in.scores, mp);
+  p.heat_map = heat_map_svg(map, in.grid, in.scores, mp);
   const size_t top = in.best_settings.at(0);
   p.best_timeline = links[top];
-  p.best_caption = "The best setting's timeline: " + setting_title(o.sweep, in.scores[top], top);
+  p.best_caption = "The best setting's timeline: " + setting_title(in.grid, in.scores[top], top);
   p.columns = {"setting"};
-  for (const SweepAxis& a : o.sweep.axes) p.columns.push_back(sweep_name_text(a.name));
+  for (const SweepAxis& a : in.grid.axes) p.columns.push_back(sweep_name_text(a.name));
   for (const char* c : {"sends", "caught", "missed", "duplicates", "false sends",
                         "median delay (ms)", "worst delay (ms)"})
     p.columns.push_back(c);
   for (size_t i = 0; i < order.size() && i < kRanked; ++i)
-    p.ranked.push_back(ranked_row(o, in.scores[order[i]], order[i], links[order[i]]));
+    p.ranked.push_back(ranked_row(in.grid, in.scores[order[i]], order[i], links[order[i]]));
   p.results = "results.csv";
   return p;
 }
 
 }  // namespace
 
-int write_sweep_report(const Options& o, const SweepReportInput& in,
+int write_sweep_report(const std::string& dir, const SweepReportInput& in,
                        const std::string& results_csv) {
-  const HeatMap map = build_heat_map(o.sweep, o.map, in.scores);
+  const HeatMap map = build_heat_map(in.grid, in.map, in.scores);
   const std::vector<size_t> order = ranked(in.scores);
   // Timelines for the settings the page shows: the heat map's and the
   // best-ranked.
@@ -127,13 +129,13 @@ int write_sweep_report(const Options& o, const SweepReportInput& in,
     if (c.covers) links[c.setting] = timeline_file(c.setting);
   for (size_t i = 0; i < order.size() && i < kRanked; ++i)
     links[order[i]] = timeline_file(order[i]);
-  if (int rc = write_timelines(o, in, links)) return rc;
-  const std::string svg = heat_map_svg(map, o.sweep, in.scores, map_page(o, in, map, links));
-  if (int rc = write_text_or_fail(o.out + "/heatmap.svg", svg)) return rc;
-  if (int rc = write_text_or_fail(o.out + "/results.csv", results_csv)) return rc;
-  const std::string html = sweep_index_html(index_page(o, in, map, order, links));
-  if (int rc = write_text_or_fail(o.out + "/index.html", html)) return rc;
-  std::printf("report: %s/index.html\n", o.out.c_str());
+  if (int rc = write_timelines(dir, in, links)) return rc;
+  const std::string svg = heat_map_svg(map, in.grid, in.scores, map_page(in, map, links));
+  if (int rc = write_text_or_fail(dir + "/heatmap.svg", svg)) return rc;
+  if (int rc = write_text_or_fail(dir + "/results.csv", results_csv)) return rc;
+  const std::string html = sweep_index_html(index_page(in, map, order, links));
+  if (int rc = write_text_or_fail(dir + "/index.html", html)) return rc;
+  std::printf("report: %s/index.html\n", dir.c_str());
   return 0;
 }
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "sweep/sweep_grid.h"
 #include "sweep/sweep_run.h"
 #include "truth/truth.h"
 
 namespace qm_tools {
 
 struct SweepReportInput {
+  const SweepGrid& grid;
+  const std::vector<SweepName>& map;          // the heat map's one or two settings
   const std::string& name;                    // the input as messages name it
   const std::vector<std::string>& described;  // what the sweep ran
   const std::vector<std::string>& best;       // the best settings' lines
@@ -26,8 +28,8 @@ struct SweepReportInput {
   const std::vector<SettingRun>& runs;  // with every frame's record
 };
 
-// Writes the report; 0, or kExitInput once the failure is printed.
-int write_sweep_report(const Options& options, const SweepReportInput& input,
+// Writes the report into dir; 0, or kExitInput once the failure is printed.
+int write_sweep_report(const std::string& dir, const SweepReportInput& input,
                        const std::string& results_csv);
 
 }  // namespace qm_tools

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "replay/replay.h"
+#include "truth/truth_report.h"
 
 namespace qm_tools {
 
@@ -16,13 +17,8 @@ namespace qm_tools {
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title);
 
-// A marked page (truth/truth.h) on the timeline: its span in ms, and its label.
-struct MarkedSpan {
-  int64_t t0_ms = 0, t1_ms = 0;
-  std::string label;  // plain text
-};
-
-// The same with the marked pages shaded, and a legend item for them.
+// The same with the marked pages (truth/truth_report.h) shaded, and a
+// legend item for them.
 std::string timeline_svg(const std::vector<FrameRecord>& frames, int send_state,
                          const std::string& title, const std::vector<MarkedSpan>& pages);
 

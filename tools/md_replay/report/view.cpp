@@ -12,15 +12,6 @@
 namespace qm_tools {
 namespace {
 
-bool is_422(PixelFormat f) { return f == PixelFormat::kUyvy || f == PixelFormat::kYuyv; }
-
-// Whether the sent frame is a whole frame of its own format.
-bool whole_frame(PixelFormat f, int w, int h, bool halved) {
-  if (f == PixelFormat::kNv21) return halved ? w % 4 == 0 && h % 4 == 0 : w % 2 == 0 && h % 2 == 0;
-  if (is_422(f)) return halved ? w % 4 == 0 && h % 2 == 0 : w % 2 == 0;
-  return true;
-}
-
 // ARGB (libyuv's B,G,R,A in memory) to R,G,B bytes (libyuv's "RAW").
 ViewImage argb_to_view(const std::vector<uint8_t>& argb, int w, int h) {
   ViewImage v{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3)};
@@ -66,36 +57,6 @@ ViewImage pick_luma(const uint8_t* src, int64_t size, int w, int h, int64_t row_
 }
 
 }  // namespace
-
-SentShape sent_shape(PixelFormat f, int w, int h, bool halved) {
-  SentShape s;
-  s.luma_only = !whole_frame(f, w, h, halved);
-  const PixelFormatInfo& info = format_info(f);
-  s.bytes = getOutImgSize(w, h, info.channels, QM_IMAGE_TYPE(info.code), halved ? 0 : 1);
-  if (!halved) {
-    s.width = w;
-    s.height = h;
-    return s;
-  }
-  switch (f) {
-    case PixelFormat::kGray:
-    case PixelFormat::kBgr:
-    case PixelFormat::kRgb:
-      s.width = w / 2;
-      s.height = h / 2;
-      break;
-    case PixelFormat::kNv21:
-      s.width = s.luma_only ? (w + 1) / 2 : w / 2;
-      s.height = s.luma_only ? (h + 1) / 2 : h / 2;
-      break;
-    case PixelFormat::kUyvy:
-    case PixelFormat::kYuyv:
-      s.width = s.luma_only ? 2 * ((w + 3) / 4) : w / 2;
-      s.height = s.luma_only ? (h + 1) / 2 : h / 2;
-      break;
-  }
-  return s;
-}
 
 ViewImage view_sent_frame(PixelFormat f, const uint8_t* data, int64_t size, int src_w, int src_h,
                           bool halved) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/options.h"
 #include "input/number_text.h"
 #include "replay/exact_fields.h"
 #include "replay/steady_fields.h"
@@ -21,8 +20,8 @@ struct NameInfo {
 
 static_assert(int(SweepName::kSteadyFirst) == int(kExactFieldCount),
               "the steady detector's names follow the exact detector's");
-static_assert(kExactFields[int(SweepName::kMinThr)].swept == &Options::thresholds_min &&
-                  kExactFields[int(SweepName::kMaxThr)].swept == &Options::thresholds_max,
+static_assert(kExactFields[int(SweepName::kMinThr)].swept == &DetectorFlags::thresholds_min &&
+                  kExactFields[int(SweepName::kMaxThr)].swept == &DetectorFlags::thresholds_max,
               "SweepName::kMinThr and kMaxThr are the explicit thresholds");
 
 // The exact detector's swept settings, from its table.
@@ -179,8 +178,8 @@ std::vector<int> setting_values(const SweepGrid& grid, size_t k) {
   return values;
 }
 
-Options setting_options(const Options& base, const SweepGrid& grid, size_t k) {
-  Options o = base;
+void apply_setting(const SweepGrid& grid, size_t k, DetectorFlags* flags) {
+  DetectorFlags& o = *flags;
   const std::vector<int> values = setting_values(grid, k);
   for (size_t i = 0; i < grid.axes.size(); ++i) {
     const int v = values[i];
@@ -196,11 +195,10 @@ Options setting_options(const Options& base, const SweepGrid& grid, size_t k) {
       if (kSteadyFields[s].field == &SteadySettingsQM::sendWhole) o.ocr = v;
     }
   }
-  return o;
 }
 
-std::string setting_flags(const Options& base, const SweepGrid& grid, size_t k) {
-  const Options o = setting_options(base, grid, k);
+std::string setting_flags(const DetectorFlags& base, const SweepGrid& grid, size_t k) {
+  const DetectorFlags o = setting_options(base, grid, k);
   std::string flags;
   if (grid.sweeps(SweepName::kMinThr) || grid.sweeps(SweepName::kMaxThr))
     flags =

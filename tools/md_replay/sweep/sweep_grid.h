@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace qm_tools {
+#include "replay/detector_flags.h"
 
-struct Options;
+namespace qm_tools {
 
 // What a swept name sets: field i of the exact detector's settings is
 // SweepName(i) (kExactFields, replay/exact_fields.h: the explicit
@@ -53,19 +53,30 @@ constexpr size_t kMaxSweepSettings = 10000;
 bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error);
 // The same for the steady detector's settings (steady set) or the exact
 // one's. The steady detector's ranges are checked by the library, setting
-// by setting, once the whole grid is known (cli/options.cpp).
+// by setting, once the whole grid is known.
 bool parse_sweep(const std::string& text, bool steady, SweepGrid* grid, std::string* error);
 
 // Setting k's value of each axis, in axis order.
 std::vector<int> setting_values(const SweepGrid& grid, size_t k);
 
-// The options of the plain replay that setting k is: base with the swept
+// Puts setting k's values in place in *flags, as the flags of the same names
+// would: a threshold as the explicit ones, an initialisation value with the
+// record initialised, a steady setting in the steady detector's settings.
+void apply_setting(const SweepGrid& grid, size_t k, DetectorFlags* flags);
+
+// The plain replay that setting k is: base (the detector's flags, or any
+// record made on them, such as the whole command line) with the swept
 // values in place.
-Options setting_options(const Options& base, const SweepGrid& grid, size_t k);
+template <typename Flags>
+Flags setting_options(const Flags& base, const SweepGrid& grid, size_t k) {
+  Flags setting = base;
+  apply_setting(grid, k, &setting);
+  return setting;
+}
 
 // The flags that give that plain replay when added to the sweep's own
 // (without --sweep): "--thresholds 10,40 --send-wait 500".
-std::string setting_flags(const Options& base, const SweepGrid& grid, size_t k);
+std::string setting_flags(const DetectorFlags& base, const SweepGrid& grid, size_t k);
 
 // "min-thr 10, send-wait 500"
 std::string setting_text(const SweepGrid& grid, size_t k);

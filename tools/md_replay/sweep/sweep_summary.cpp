@@ -1,11 +1,9 @@
 #include "sweep/sweep_summary.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "motion_detect_c.h"
 #include "replay/steady_fields.h"
-#include "report/run_description.h"
 
 namespace qm_tools {
 namespace {
@@ -28,8 +26,8 @@ std::string axis_text(const SweepAxis& a) {
 
 }  // namespace
 
-std::string results_csv(const Options& base, const std::vector<TruthScore>& scores) {
-  const SweepGrid& grid = base.sweep;
+std::string results_csv(const DetectorFlags& base, const SweepGrid& grid,
+                        const std::vector<TruthScore>& scores) {
   std::string csv = "setting";
   for (const SweepAxis& a : grid.axes) csv += std::string(",") + sweep_name_text(a.name);
   csv += ",sends,caught,missed,duplicates,false_sends,median_delay_ms,worst_delay_ms,flags\n";
@@ -67,20 +65,16 @@ int64_t threshold_passed_for(int stored, int crop_rate) {
   return (int64_t(stored) * 100 + share - 1) / share;
 }
 
-bool given(const Options& o, const char* flag) {
-  return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
-}
-
 // The exact detector's initialisation as an app calls it. A threshold given
 // as a flag is what an app passes, and the replay passed it so too; one not
 // given stands for the static record's, which is already scaled by the crop
 // rate, so the call passes what initialisation scales back to it.
-std::vector<std::string> init_lines(const Options& o) {
+std::vector<std::string> init_lines(const DetectorFlags& o) {
   static const MotionDetection kStatic = QM_MOTION_STATIC_DEFAULTS;
   const int64_t min_thr =
-      given(o, "--min-thr") ? o.min_thr : threshold_passed_for(kStatic.min_thr, o.crop_rate);
+      o.min_thr_given ? o.min_thr : threshold_passed_for(kStatic.min_thr, o.crop_rate);
   const int64_t max_thr =
-      given(o, "--max-thr") ? o.max_thr : threshold_passed_for(kStatic.max_thr, o.crop_rate);
+      o.max_thr_given ? o.max_thr : threshold_passed_for(kStatic.max_thr, o.crop_rate);
   const bool reached = min_thr >= 0 && max_thr >= 0;
   std::vector<std::string> lines = {
       "jniMoveDetectInit(" + std::to_string(reached ? min_thr : o.min_thr) + ", " +
@@ -96,9 +90,21 @@ std::vector<std::string> init_lines(const Options& o) {
   return lines;
 }
 
+// The fields of settings that differ from steadySettingsDefaults as an app
+// assigns them ("s.cells = 48;"), in field order; none for the shipped ones.
+std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
+  SteadySettingsQM shipped;
+  steadySettingsDefaults(&shipped);
+  std::vector<std::string> lines;
+  for (const SteadyField& f : kSteadyFields)
+    if (s.*f.field != shipped.*f.field)
+      lines.push_back(std::string("s.") + f.c_name + " = " + std::to_string(s.*f.field) + ";");
+  return lines;
+}
+
 // The steady detector as an app sets it up: the shipped settings, the fields
 // that differ, the detector and its per-frame call.
-std::vector<std::string> steady_shipping_lines(const Options& o) {
+std::vector<std::string> steady_shipping_lines(const DetectorFlags& o) {
   SteadySettingsQM s = o.steady_settings;
   s.sendWhole = o.ocr;
   std::vector<std::string> lines = {"SteadySettingsQM s; steadySettingsDefaults(&s);"};
@@ -112,7 +118,7 @@ std::vector<std::string> steady_shipping_lines(const Options& o) {
 
 }  // namespace
 
-std::vector<std::string> shipping_lines(const Options& o, const FrameSource& source) {
+std::vector<std::string> shipping_lines(const DetectorFlags& o, const FrameSource& source) {
   if (o.steady) return steady_shipping_lines(o);
   const PixelFormatInfo& f = format_info(source.format);
   std::vector<std::string> lines;
@@ -136,7 +142,7 @@ std::vector<std::string> shipping_lines(const Options& o, const FrameSource& sou
   return lines;
 }
 
-std::string steady_sweep_line(const Options& o) {
+std::string steady_sweep_line(const DetectorFlags& o, const SweepGrid& grid) {
   SteadySettingsQM s = o.steady_settings;
   s.sendWhole = o.ocr;
   std::string line =
@@ -145,7 +151,7 @@ std::string steady_sweep_line(const Options& o) {
   std::string others;
   for (const std::string& a : steady_assignments(s)) {
     bool swept = false;
-    for (const SweepAxis& axis : o.sweep.axes) {
+    for (const SweepAxis& axis : grid.axes) {
       const int f = steady_field_index(axis.name);
       swept =
           swept || (f >= 0 && a.rfind(std::string("s.") + kSteadyFields[f].c_name + " ", 0) == 0);
@@ -155,7 +161,8 @@ std::string steady_sweep_line(const Options& o) {
   return line + (others.empty() ? "shipped" : others);
 }
 
-std::vector<std::string> best_lines(const Options& base, const FrameSource& source,
+std::vector<std::string> best_lines(const DetectorFlags& base, const SweepGrid& grid,
+                                    const FrameSource& source,
                                     const std::vector<TruthScore>& scores,
                                     const std::vector<size_t>& best, size_t max_listed) {
   std::vector<std::string> lines;
@@ -167,9 +174,9 @@ std::vector<std::string> best_lines(const Options& base, const FrameSource& sour
                   score_text(scores[best[0]]));
   for (size_t i = 0; i < best.size() && i < max_listed; ++i) {
     const size_t k = best[i];
-    lines.push_back("  setting " + std::to_string(k + 1) + ": " + setting_text(base.sweep, k) +
-                    " (md-replay ... " + setting_flags(base, base.sweep, k) + ")");
-    for (const std::string& s : shipping_lines(setting_options(base, base.sweep, k), source))
+    lines.push_back("  setting " + std::to_string(k + 1) + ": " + setting_text(grid, k) +
+                    " (md-replay ... " + setting_flags(base, grid, k) + ")");
+    for (const std::string& s : shipping_lines(setting_options(base, grid, k), source))
       lines.push_back("    " + s);
   }
   if (best.size() > max_listed)

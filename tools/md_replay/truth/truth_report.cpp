@@ -1,6 +1,6 @@
 #include "truth/truth_report.h"
 
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 #include "input/replay_input.h"
 
 namespace qm_tools {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "replay/replay.h"
-#include "report/timeline_svg.h"
 #include "truth/truth.h"
 
 namespace qm_tools {
@@ -29,6 +28,12 @@ std::vector<SendTime> send_times_of(const std::vector<FrameRecord>& records);
 
 // "truth: ..." with the scores, then a line a page and the false sends.
 std::vector<std::string> truth_lines(const Truth& truth, const TruthScore& score);
+
+// A marked page on a timeline: its span in ms, and its label.
+struct MarkedSpan {
+  int64_t t0_ms = 0, t1_ms = 0;
+  std::string label;  // plain text
+};
 
 // The pages on a timeline: a frame range from its first frame's time to the
 // time of the frame after its last (or its last), labelled "page N" and

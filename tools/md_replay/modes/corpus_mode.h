@@ -4,8 +4,8 @@
 // setting against the clip's pages. Then the totals, the best setting for
 // the set, each clip's and each condition's scores, the results and the
 // report. Only one clip is open at a time.
-#ifndef QM_TOOLS_SWEEP_CORPUS_MAIN_H_
-#define QM_TOOLS_SWEEP_CORPUS_MAIN_H_
+#ifndef QM_TOOLS_MODES_CORPUS_MODE_H_
+#define QM_TOOLS_MODES_CORPUS_MODE_H_
 
 #include "cli/options.h"
 
@@ -16,4 +16,4 @@ int run_corpus(const Options& options);
 
 }  // namespace qm_tools
 
-#endif  // QM_TOOLS_SWEEP_CORPUS_MAIN_H_
+#endif  // QM_TOOLS_MODES_CORPUS_MODE_H_

@@ -2,8 +2,8 @@
 // plain replay's and the sweep's alike: rewritten in place at most five
 // times a second, wiped at the end, and nothing at all when standard error
 // is not a terminal.
-#ifndef QM_TOOLS_CLI_PROGRESS_H_
-#define QM_TOOLS_CLI_PROGRESS_H_
+#ifndef QM_TOOLS_MODES_PROGRESS_H_
+#define QM_TOOLS_MODES_PROGRESS_H_
 
 #include <chrono>
 #include <cstddef>
@@ -28,4 +28,4 @@ class Progress {
 
 }  // namespace qm_tools
 
-#endif  // QM_TOOLS_CLI_PROGRESS_H_
+#endif  // QM_TOOLS_MODES_PROGRESS_H_

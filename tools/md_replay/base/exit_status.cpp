@@ -1,5 +1,5 @@
 // md-replay's failure messages.
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // How md-replay ends: its exit statuses and the one-line message on standard
 // error that names what failed and why.
-#ifndef QM_TOOLS_CLI_EXIT_STATUS_H_
-#define QM_TOOLS_CLI_EXIT_STATUS_H_
+#ifndef QM_TOOLS_BASE_EXIT_STATUS_H_
+#define QM_TOOLS_BASE_EXIT_STATUS_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ std::string errno_text(const char* doing);
 
 }  // namespace qm_tools
 
-#endif  // QM_TOOLS_CLI_EXIT_STATUS_H_
+#endif  // QM_TOOLS_BASE_EXIT_STATUS_H_

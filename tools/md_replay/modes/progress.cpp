@@ -1,4 +1,4 @@
-#include "cli/progress.h"
+#include "modes/progress.h"
 
 #include <unistd.h>
 

@@ -1,46 +1,3 @@
-// The style and the script of marking pages on a replay's timeline, as the
-// page carries them. The script reads the data md-replay wrote beside it
-// (report/mark_pages.h): every frame's time and where the timeline plots
-// time, so that a frame's place is computed as the plot drew it, never
-// guessed from the picture. It must hold no "]]>" and no closing script
-// tag: it stands in a CDATA section of a script element.
-#include "report/mark_pages.h"
-
-namespace qm_tools {
-
-const char kMarkPagesStyle[] = R"css(
-.mark-help{max-width:60em;color:#444;font-size:.92em}
-.timeline-box{display:inline-block;max-width:100%;user-select:none;-webkit-user-select:none}
-.plot{position:relative;line-height:0;border:1px solid #ddd}
-.plot img.timeline{display:block;max-width:100%;border:0}
-.marks{position:absolute;left:0;top:0;right:0;bottom:0;cursor:crosshair;touch-action:none}
-.mark{position:absolute;box-sizing:border-box;background:rgba(25,118,210,.16);border:0 solid #1976d2;border-left-width:2px;border-right-width:2px;pointer-events:none}
-.mark.fresh{background:rgba(25,118,210,.09);border-style:dashed}
-.mark .label{position:absolute;left:3px;top:16px;font:11px/1.25 sans-serif;color:#0d47a1;background:rgba(255,255,255,.88);padding:1px 4px;border-radius:2px;white-space:nowrap}
-.mark .grip{position:absolute;top:calc(50% - 13px);width:6px;height:26px;background:#1976d2;border-radius:3px}
-.mark .grip.first{left:-4px}.mark .grip.last{right:-4px}
-.cursor{position:absolute;width:0;border-left:2px solid rgba(230,81,0,.75);margin-left:-1px;pointer-events:none;display:none}
-.preview-strip{position:relative;height:172px;font-size:12px;color:#555}
-.preview-strip .hint{position:absolute;left:70px;top:6px;margin:0;color:#888}
-.preview{position:absolute;top:6px;display:none;background:#fff;border:1px solid #bbb;border-radius:4px;box-shadow:0 2px 8px rgba(0,0,0,.18);padding:6px 8px;white-space:nowrap;z-index:2}
-.preview.shown{display:block}
-.preview .head{font-weight:bold;color:#222;margin-bottom:4px}
-.preview .row{display:flex;gap:12px;align-items:flex-start}
-.preview .works{display:flex;gap:4px}
-.preview figure{margin:0;padding:2px;border:1px solid #ddd;background:#fafafa}
-.preview figure.here{border-color:#e65100;box-shadow:0 0 0 1px #e65100}
-.preview figcaption{font-size:11px;margin-top:2px;text-align:center}
-.preview .works img{width:96px;image-rendering:pixelated;display:block}
-.preview .sent img{height:96px;display:block}
-.preview .note{font-size:11px;color:#666;margin-top:4px}
-.mark-bar{display:flex;align-items:center;gap:1.4em;margin:.2em 0 .5em;font-size:.95em}
-.mark-bar button{font:inherit;padding:.35em 1em;background:#1976d2;color:#fff;border:0;border-radius:4px;cursor:pointer}
-.mark-bar button:hover{background:#1565c0}
-#mark-count{font-weight:bold;color:#0d47a1}
-#truth-text{display:inline-block;min-width:32em;margin:0;background:#f6f6f6;border:1px solid #ddd;padding:.5em .8em;font-size:.85em}
-)css";
-
-const char kMarkPagesScript[] = R"js(
 (function () {
   'use strict';
   const data = JSON.parse(document.getElementById('mark-data').textContent);
@@ -337,6 +294,3 @@ const char kMarkPagesScript[] = R"js(
     pages: () => pages.map((p) => [p.first, p.last]),
   };
 })();
-)js";
-
-}  // namespace qm_tools

@@ -1,4 +1,4 @@
-#include "sweep/corpus_main.h"
+#include "modes/corpus_mode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "base/exit_status.h"
 #include "input/replay_input.h"
+#include "modes/sweep_frames.h"
 #include "replay/replay_settings.h"
 #include "report/corpus_report.h"
 #include "report/report_files.h"
 #include "report/run_description.h"
 #include "sweep/corpus.h"
-#include "sweep/sweep_main.h"
 #include "sweep/sweep_run.h"
 #include "sweep/sweep_summary.h"
 #include "truth/sweep_ranking.h"
@@ -26,8 +26,7 @@ struct CorpusRun {
   explicit CorpusRun(const Options& o) : opt(o) {}
   const Options& opt;
   Corpus corpus;
-  std::vector<Options> setting_opts;  // one, or the sweep's every setting
-  std::vector<ReplaySettings> settings;
+  std::vector<ReplaySettings> settings;  // one, or the sweep's every setting
   int threads = 1;
   std::vector<ClipRun> clips;
   std::vector<std::string> described;
@@ -47,12 +46,11 @@ void set_up(CorpusRun* c) {
   const Options& o = c->opt;
   if (o.sweeping()) {
     for (size_t k = 0; k < o.sweep.size(); ++k)
-      c->setting_opts.push_back(setting_options(o, o.sweep, k));
+      c->settings.push_back(replay_settings(setting_options(o, o.sweep, k)));
   } else {
-    c->setting_opts.push_back(o);
+    c->settings.push_back(replay_settings(o));
   }
-  for (const Options& s : c->setting_opts) c->settings.push_back(replay_settings(s));
-  c->threads = o.sweeping() ? sweep_threads(o) : 1;
+  c->threads = o.sweeping() ? sweep_threads(o.jobs) : 1;
 }
 
 int open_outputs(const Options& o) {
@@ -86,7 +84,7 @@ void describe(CorpusRun* c) {
     c->described.push_back("sweep: " + grid_text(o.sweep) + ", on " + std::to_string(threads) +
                            (threads == 1 ? " thread" : " threads") +
                            "; every setting over each clip in turn, each clip decoded once");
-    if (o.steady) c->described.push_back(steady_sweep_line(o));
+    if (o.steady) c->described.push_back(steady_sweep_line(o, o.sweep));
   }
   for (const std::string& line : c->described) std::printf("%s\n", line.c_str());
 }
@@ -94,11 +92,12 @@ void describe(CorpusRun* c) {
 // One clip: opened, its pages read, every setting run over its frames,
 // each scored; its records kept for the report.
 int replay_clip(CorpusRun* c, const CorpusClip& clip) {
-  Options co = c->opt;
-  co.input = clip.clip;
-  co.timestamps = clip.timestamps;
+  // The input the flags choose, with the clip and its times from the file.
+  InputChoice choice = c->opt;
+  choice.input = clip.clip;
+  choice.timestamps = clip.timestamps;
   ReplayInput input;
-  if (int rc = open_replay_input(co, &input)) return rc;
+  if (int rc = open_replay_input(choice, &input)) return rc;
   ClipRun run;
   run.clip = &clip;
   if (int rc = load_truth(clip.truth, &run.truth)) return rc;
@@ -161,7 +160,7 @@ std::vector<std::string> clip_lines(const CorpusRun& c, size_t k) {
 // The results CSV: the sweep's own columns over the totals, then each
 // clip's.
 std::string corpus_results_csv(const CorpusRun& c, const std::vector<TruthScore>& totals) {
-  const std::string base = results_csv(c.opt, totals);
+  const std::string base = results_csv(c.opt, c.opt.sweep, totals);
   std::vector<std::string> names;
   for (const ClipRun& clip : c.clips) {
     std::string name = clip.clip->name;
@@ -210,7 +209,7 @@ int finish(CorpusRun* c) {
                 c->settings.size());
     const std::vector<size_t> best = best_settings(totals);
     shown = best.at(0);
-    best_text = best_lines(o, c->first_source, totals, best, 10);
+    best_text = best_lines(o, o.sweep, c->first_source, totals, best, 10);
     for (const std::string& line : best_text) std::printf("%s\n", line.c_str());
     std::printf("setting %zu, clip by clip:\n", shown + 1);
     csv = corpus_results_csv(*c, totals);
@@ -225,9 +224,11 @@ int finish(CorpusRun* c) {
               totals[shown].sends, score_text(totals[shown]).c_str());
   if (!o.results.empty()) std::printf("results: %s\n", o.results.c_str());
   if (o.out.empty()) return 0;
-  const CorpusReportInput report{c->corpus, c->described, best_text,  c->clips,
-                                 totals,    shown,        c->settings};
-  return write_corpus_report(o, report, csv);
+  const CorpusReportInput report{
+      o.corpus,  c->corpus, o.sweep, o.map, c->described,
+      best_text, c->clips,  totals,  shown, c->settings,
+  };
+  return write_corpus_report(o.out, report, csv);
 }
 
 }  // namespace
