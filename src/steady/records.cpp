@@ -23,12 +23,12 @@ struct Span {
 
 // The result record's fields after its size, in order.
 constexpr Span kResultFields[] = {
-    QM_SPAN(SteadyResultQM, state),      QM_SPAN(SteadyResultQM, held),
-    QM_SPAN(SteadyResultQM, sent),       QM_SPAN(SteadyResultQM, changed),
-    QM_SPAN(SteadyResultQM, light),      QM_SPAN(SteadyResultQM, noise),
-    QM_SPAN(SteadyResultQM, threshold),  QM_SPAN(SteadyResultQM, skin),
+    QM_SPAN(SteadyResultQM, state),          QM_SPAN(SteadyResultQM, held),
+    QM_SPAN(SteadyResultQM, sent),           QM_SPAN(SteadyResultQM, changed),
+    QM_SPAN(SteadyResultQM, light),          QM_SPAN(SteadyResultQM, noise),
+    QM_SPAN(SteadyResultQM, threshold),      QM_SPAN(SteadyResultQM, skin),
     QM_SPAN(SteadyResultQM, pageDifference), QM_SPAN(SteadyResultQM, stillMs),
-    QM_SPAN(SteadyResultQM, lastSendMs), QM_SPAN(SteadyResultQM, gridWidth),
+    QM_SPAN(SteadyResultQM, lastSendMs),     QM_SPAN(SteadyResultQM, gridWidth),
     QM_SPAN(SteadyResultQM, gridHeight),
 };
 
@@ -73,8 +73,7 @@ constexpr bool is_settings_cut(size_t size) {
 // Bytes first to size of from (the fields after the size field that a
 // record of size bytes holds) into to.
 void copy_fields(const void* from, void* to, size_t first, size_t size) {
-  std::memcpy(static_cast<char*>(to) + first, static_cast<const char*>(from) + first,
-              size - first);
+  std::memcpy(static_cast<char*>(to) + first, static_cast<const char*>(from) + first, size - first);
 }
 
 }  // namespace

@@ -73,15 +73,9 @@ constexpr RefusalTexts kRefusalTexts = refusal_texts();
 // ---- The settings as steadySettingInfo describes them ----------------------
 
 constexpr SteadySettingInfoQM info_of(const Setting& s) {
-  return {s.name,
-          s.unit,
-          s.help,
-          uint32_t(s.offset),
-          s.code,
-          s.lowest,
-          s.highest,
-          s.lowestFrom == kNoField ? -1 : qm::steady::setting_at(s.lowestFrom),
-          s.shipped};
+  const int lowestSetting = s.lowestFrom == kNoField ? -1 : qm::steady::setting_at(s.lowestFrom);
+  const uint32_t offset = uint32_t(s.offset);
+  return {s.name, s.unit, s.help, offset, s.code, s.lowest, s.highest, lowestSetting, s.shipped};
 }
 
 struct Infos {

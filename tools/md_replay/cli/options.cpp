@@ -126,11 +126,13 @@ std::vector<Flag> flags() {
 // The steady detector's settings as flags, from its table (--ocr is above):
 // any whole number here, the library's ranges once all are read.
 void add_steady_flags(std::vector<Flag>* table) {
-  for (const SteadyField& f : kSteadyFields) {
-    if (f.field == &SteadySettingsQM::sendWhole) continue;
-    const auto field = f.field;
-    table->push_back({f.flag, "a whole number", [field](Options* o, const std::string& v) {
-                        return parse_int(v, INT32_MIN, INT32_MAX, &(o->steady_settings.*field));
+  for (const SteadyField& f : steady_fields()) {
+    if (!f.takes_value) continue;
+    table->push_back({f.flag.c_str(), "a whole number", [&f](Options* o, const std::string& v) {
+                        int value;
+                        if (!parse_int(v, INT32_MIN, INT32_MAX, &value)) return false;
+                        set_steady_value(&o->steady_settings, f, value);
+                        return true;
                       }});
   }
 }
@@ -140,8 +142,8 @@ void add_steady_flags(std::vector<Flag>* table) {
 constexpr const char* kExactOnly[] = {"--start-time", "--thresholds", "--finger", "--stages"};
 
 bool is_steady_only(const std::string& flag) {
-  for (const SteadyField& f : kSteadyFields)
-    if (flag == f.flag && f.field != &SteadySettingsQM::sendWhole) return true;
+  for (const SteadyField& f : steady_fields())
+    if (flag == f.flag && f.takes_value) return true;
   return false;
 }
 
@@ -157,9 +159,8 @@ bool is_exact_only(const std::string& flag) {
 std::string steady_refusal(const SteadySettingsQM& s, int code) {
   const SteadyField* f = steady_field_of_code(code);
   if (!f) return steadyErrorText(code);
-  const int v = s.*(f->field);
-  const std::string value = f->field == &SteadySettingsQM::sendWhole ? "" : " " + std::to_string(v);
-  return std::string(f->flag) + value + ": " + steadyErrorText(code);
+  const std::string value = f->takes_value ? " " + std::to_string(steady_value(s, *f)) : "";
+  return f->flag + value + ": " + steadyErrorText(code);
 }
 
 // --steady: none of the exact detector's flags, and settings the library
@@ -353,8 +354,6 @@ namespace {
 
 // The steady detector's flags, from its table with the shipped values.
 std::string steady_usage() {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
   std::string text = R"(Steady detector
   --steady            replay through the steady detector (steady_detect_c.h)
                       instead of the exact one: one detector a replay (in a
@@ -363,12 +362,10 @@ std::string steady_usage() {
                       numbers with the shipped value in brackets, ranges as
                       steadySettingsCheck takes them:
 )";
-  for (const SteadyField& f : kSteadyFields) {
-    const bool takes_value = f.field != &SteadySettingsQM::sendWhole;
+  for (const SteadyField& f : steady_fields()) {
     char line[200];
     std::snprintf(line, sizeof line, "  %-20s%s [%d]\n",
-                  (std::string(f.flag) + (takes_value ? " N" : "")).c_str(), f.help,
-                  shipped.*(f.field));
+                  (f.flag + (f.takes_value ? " N" : "")).c_str(), f.help.c_str(), f.shipped);
     text += line;
   }
   return text + R"(  With --steady, --sweep takes these names without their dashes

@@ -147,8 +147,7 @@ std::string steady_sweep_line(const Options& o) {
     bool swept = false;
     for (const SweepAxis& axis : o.sweep.axes) {
       const int f = steady_field_index(axis.name);
-      swept =
-          swept || (f >= 0 && a.rfind(std::string("s.") + kSteadyFields[f].c_name + " ", 0) == 0);
+      swept = swept || (f >= 0 && a.rfind("s." + steady_fields()[f].c_name + " ", 0) == 0);
     }
     if (!swept) others += (others.empty() ? "" : " ") + a;
   }
