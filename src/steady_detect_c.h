@@ -97,8 +97,9 @@ typedef struct _SteadyDetectorQM SteadyDetectorQM;
  * shorter layout (cut after cells or a later field) is taken, the fields it
  * does not have at their shipped values, and steadyDetectorSettings writes
  * only the fields it has; any other size is refused (QM_STEADY_E_SIZE).
- * steadySettingsDefaults sets this header's size; steadySettingsDefaultsSized
- * the size given.
+ * steadySettingsDefaults writes a whole record of the library's own layout,
+ * which in a later library is longer than a caller built now holds;
+ * steadySettingsDefaultsSized(&s, sizeof s) writes the caller's fields only.
  * Each field: what it sets, its unit, the shipped value in brackets, then the
  * range steadySettingsCheck takes (the switches take 0 or 1). steadySettingInfo
  * tells the same for each field in turn. */
@@ -197,12 +198,14 @@ typedef struct _SteadyResultQM {
   int gridHeight;
 } SteadyResultQM;
 
-/* Fills *settings with the shipped values and this header's size. */
+/* Fills *settings, a whole record of this library's layout, with the
+ * shipped values and its size. */
 QM_API void steadySettingsDefaults(SteadySettingsQM* settings);
 /* The same for a record of size bytes (sizeof(SteadySettingsQM) as the
- * caller is built), writing nothing past it: a caller that may meet a later
- * library, whose record is longer, fills its own this way. 0, or
- * QM_STEADY_E_SIZE for a size no layout has (nothing written). */
+ * caller is built, this layout or an earlier one), writing nothing past it:
+ * the way to fill a record that a later library, whose record is longer,
+ * may meet. 0, or QM_STEADY_E_SIZE for a size no layout has (nothing
+ * written). */
 QM_API int steadySettingsDefaultsSized(SteadySettingsQM* settings, uint32_t size);
 /* 0 when the settings are accepted, else the QM_STEADY_E_ code of the first
  * field out of range, in field order (or of a size it does not know). */
