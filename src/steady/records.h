@@ -16,7 +16,9 @@ namespace steady {
 // A settings record of size bytes is this header's or an earlier one's: it
 // ends after cells or a later field.
 bool is_settings_size(uint32_t size);
-// A result record of size bytes ends after state or a later field.
+// The same for a result record, cut after state or a later field and sized
+// as a compiler lays it out (padded to its int64_t fields' alignment once it
+// has them).
 bool is_result_size(uint32_t size);
 
 // The caller's settings (of a size is_settings_size takes) as a whole record

@@ -133,8 +133,9 @@ QM_API const SteadySettingInfoQM* steadySettingInfo(int index) {
 }
 
 QM_API const char* steadyErrorText(int code) {
-  const int setting = QM_STEADY_E_CELLS - code;
-  if (setting >= 0 && setting < kSettingCount) return kRefusalTexts.of[setting].bytes;
+  // The settings' codes run down from QM_STEADY_E_CELLS in field order.
+  if (code <= QM_STEADY_E_CELLS && code > QM_STEADY_E_CELLS - kSettingCount)
+    return kRefusalTexts.of[QM_STEADY_E_CELLS - code].bytes;
   switch (code) {
     case QM_STEADY_E_DETECTOR:
       return "no steady detector, or no result record";

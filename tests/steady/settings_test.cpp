@@ -63,6 +63,7 @@ TEST(SteadySettingsTexts, EachRefusalReadsAsCallersHaveAlwaysSeenIt) {
       {QM_STEADY_E_NO_MEMORY, "no memory for the steady detector"},
       {QM_FRAME_E_RECORD, getFrameErrorText(QM_FRAME_E_RECORD)},
       {1, ""},
+      {INT32_MIN, ""},
   };
   for (const auto& c : cases) EXPECT_STREQ(steadyErrorText(c.code), c.text) << c.code;
 }
