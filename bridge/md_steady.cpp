@@ -7,7 +7,9 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -32,22 +34,15 @@ struct Steady {
   size_t outCapacity = 0;
 };
 
-// The settings record's fields in order: the int[] that crosses to Java.
-constexpr int SteadySettingsQM::*kSettingFields[] = {
-    &SteadySettingsQM::cells,        &SteadySettingsQM::cellRows,
-    &SteadySettingsQM::average,      &SteadySettingsQM::light,
-    &SteadySettingsQM::adaptive,     &SteadySettingsQM::threshold,
-    &SteadySettingsQM::thresholdMin, &SteadySettingsQM::thresholdMax,
-    &SteadySettingsQM::noiseFactor,  &SteadySettingsQM::shake,
-    &SteadySettingsQM::despeckle,    &SteadySettingsQM::stillShare,
-    &SteadySettingsQM::moveShare,    &SteadySettingsQM::settleMs,
-    &SteadySettingsQM::sendWaitMs,   &SteadySettingsQM::guard,
-    &SteadySettingsQM::guardLevel,   &SteadySettingsQM::hand,
-    &SteadySettingsQM::handShare,    &SteadySettingsQM::sendWhole,
-};
-constexpr jsize kSettingCount = sizeof kSettingFields / sizeof kSettingFields[0];
+// The int[] that crosses to Java holds every settings field in the order of
+// the library's table (steadySettingInfo), which is the record's field order.
+constexpr jsize kSettingCount =
+    jsize((sizeof(SteadySettingsQM) - offsetof(SteadySettingsQM, cells)) / sizeof(int));
 static_assert(sizeof(SteadySettingsQM) == sizeof(uint32_t) + kSettingCount * sizeof(int),
-              "every settings field crosses to Java");
+              "every settings field is an int and crosses to Java");
+
+// Where slot i of the int[] lies in the settings record.
+size_t slot_offset(jsize i) { return steadySettingInfo(i)->offset; }
 
 // The Java fields the natives write: the handle and the last frame's result.
 struct Fields {
@@ -242,10 +237,21 @@ JNIEXPORT jintArray JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeDe
   SteadySettingsQM s;
   steadySettingsDefaults(&s);
   jint values[kSettingCount];
-  for (jsize i = 0; i < kSettingCount; ++i) values[i] = s.*kSettingFields[i];
+  for (jsize i = 0; i < kSettingCount; ++i)
+    std::memcpy(&values[i], reinterpret_cast<const char*>(&s) + slot_offset(i), sizeof(jint));
   jintArray array = env->NewIntArray(kSettingCount);
   if (array) env->SetIntArrayRegion(array, 0, kSettingCount, values);
   return array;
+}
+
+JNIEXPORT jstring JNICALL
+Java_com_quarmapi_quarmstory_SteadyDetector_nativeSettingNames(JNIEnv* env, jclass) {
+  std::string names;
+  for (jsize i = 0; i < kSettingCount; ++i) {
+    if (i > 0) names += ' ';
+    names += steadySettingInfo(i)->name;
+  }
+  return env->NewStringUTF(names.c_str());  // nullptr: the VM's OutOfMemoryError is pending
 }
 
 JNIEXPORT void JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeCreate(JNIEnv* env,
@@ -261,7 +267,8 @@ JNIEXPORT void JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeCreate(
   env->GetIntArrayRegion(values, 0, kSettingCount, given);
   SteadySettingsQM settings;
   steadySettingsDefaults(&settings);
-  for (jsize i = 0; i < kSettingCount; ++i) settings.*kSettingFields[i] = given[i];
+  for (jsize i = 0; i < kSettingCount; ++i)
+    std::memcpy(reinterpret_cast<char*>(&settings) + slot_offset(i), &given[i], sizeof(jint));
   const int check = steadySettingsCheck(&settings);
   if (check != 0) {
     md::throw_new(env, kIllegalArgument, nullptr, steadyErrorText(check));

@@ -6,7 +6,11 @@
 //
 // What must hold:
 //   - creation refuses exactly the settings out of range, with the code of
-//     the first such field, and gives NULL;
+//     the first such field in field order, and gives NULL;
+//   - a settings or result record of an earlier, shorter layout (cut after
+//     a field) is taken, its missing settings at their shipped values, and
+//     only its own bytes are read or written; any other size is refused and
+//     nothing written;
 //   - a refused call changes nothing: the result record and the out buffer
 //     are as before, and a twin detector that never saw the call goes on in
 //     step with this one;
@@ -15,6 +19,8 @@
 //   - the result record stays within its ranges.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "fuzz_input.h"
@@ -40,7 +46,8 @@ struct Field {
   int code, lo, hi;
 };
 
-// The ranges of the settings, in field order, as the header states them.
+// The ranges of the settings, in field order, as the header states them
+// (thresholdMax starts at thresholdMin, moveShare at stillShare: below).
 constexpr Field kFields[] = {
     {&SteadySettingsQM::cells, QM_STEADY_E_CELLS, 8, 128},
     {&SteadySettingsQM::cellRows, QM_STEADY_E_CELL_ROWS, 1, 32},
@@ -64,16 +71,70 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
 };
 
+// A settings record of size bytes ends after cells or a later field: the
+// fields are ints after the 4-byte size.
+bool is_settings_size(uint32_t size) {
+  return size >= 8 && size <= sizeof(SteadySettingsQM) && size % 4 == 0;
+}
+
+// A result record cut after one of its fields, as a compiler lays it out:
+// the 4-byte fields up to pageDifference, then the int64_t ones pad it to 8.
+bool is_result_size(uint32_t size) {
+  if (size >= offsetof(SteadyResultQM, held) && size <= offsetof(SteadyResultQM, stillMs))
+    return size % 4 == 0;
+  return size == offsetof(SteadyResultQM, lastSendMs) ||
+         size == offsetof(SteadyResultQM, gridWidth) || size == sizeof(SteadyResultQM);
+}
+
+// The settings the library must take from s (of a size is_settings_size
+// takes): the fields past s.size shipped.
+SteadySettingsQM whole_settings(const SteadySettingsQM& s) {
+  SteadySettingsQM whole;
+  steadySettingsDefaults(&whole);
+  std::memcpy(reinterpret_cast<char*>(&whole) + 4, reinterpret_cast<const char*>(&s) + 4,
+              s.size - 4);
+  return whole;
+}
+
 // The code the settings must be refused with, 0 when they are good: the first
-// field out of its range; thresholdMax below thresholdMin and moveShare
-// below stillShare are their fields' codes too, once every field is in range.
-int expected_check(const SteadySettingsQM& s) {
-  if (s.size != sizeof(SteadySettingsQM)) return QM_STEADY_E_SIZE;
-  for (const Field& f : kFields)
+// field out of its range, in field order; thresholdMax below thresholdMin and
+// moveShare below stillShare are out of their ranges.
+int expected_check(const SteadySettingsQM& given) {
+  if (!is_settings_size(given.size)) return QM_STEADY_E_SIZE;
+  const SteadySettingsQM s = whole_settings(given);
+  for (const Field& f : kFields) {
     if (s.*f.field < f.lo || s.*f.field > f.hi) return f.code;
-  if (s.thresholdMax < s.thresholdMin) return QM_STEADY_E_THRESHOLD_MAX;
-  if (s.moveShare < s.stillShare) return QM_STEADY_E_MOVE_SHARE;
+    if (f.field == &SteadySettingsQM::thresholdMax && s.thresholdMax < s.thresholdMin)
+      return f.code;
+    if (f.field == &SteadySettingsQM::moveShare && s.moveShare < s.stillShare) return f.code;
+  }
   return 0;
+}
+
+// The library's description of each setting is the oracle's.
+void check_setting_info(Input& in) {
+  const int count = int(sizeof kFields / sizeof kFields[0]);
+  QM_FUZZ_CHECK(steadySettingCount() == count);
+  const int index = in.u8() < 240 ? in.range(0, count - 1) : in.i32();
+  const SteadySettingInfoQM* info = steadySettingInfo(index);
+  QM_FUZZ_CHECK((info != nullptr) == (index >= 0 && index < count));
+  if (!info) return;
+  const Field& f = kFields[index];
+  SteadySettingsQM s{};
+  QM_FUZZ_CHECK(reinterpret_cast<char*>(&(s.*f.field)) - reinterpret_cast<char*>(&s) ==
+                ptrdiff_t(info->offset));
+  QM_FUZZ_CHECK(info->code == f.code && info->lowest == f.lo && info->highest == f.hi);
+}
+
+// A record of size bytes (at least its size field) from the first bytes of
+// whole, in a block exactly that long: the library may touch no byte beyond.
+template <typename Record>
+std::unique_ptr<Buffer> callers_record(const Record& whole, uint32_t size) {
+  const size_t bytes = std::max<size_t>(4, std::min<size_t>(size, sizeof whole));
+  auto b = std::make_unique<Buffer>(bytes);
+  std::memcpy(b->data(), &whole, bytes);
+  std::memcpy(b->data(), &size, sizeof size);
+  return b;
 }
 
 // A value for a field: mostly kept, else the range's ends, a step past them,
@@ -101,7 +162,11 @@ SteadySettingsQM read_settings(Input& in) {
   if (which < 32) return s;  // the shipped settings
   SteadySettingsQM shipped = s;
   for (const Field& f : kFields) s.*f.field = read_field(in, f, shipped.*f.field);
-  if (in.u8() >= 250) s.size = in.u32();
+  const uint8_t sizing = in.u8();
+  if (sizing >= 250)
+    s.size = in.u32();
+  else if (sizing >= 220)
+    s.size = uint32_t(4 + 4 * (in.u8() % 22));  // a layout cut after a field, or none
   return s;
 }
 
@@ -261,13 +326,39 @@ struct Pair {
   }
 };
 
+// The settings into a caller's record of any size: of a layout, its own
+// fields and nothing past them; else refused, nothing written. And
+// steadySettingsDefaultsSized the same way.
+void check_settings_out(const SteadyDetectorQM* d, const SteadySettingsQM& s, Input& in) {
+  const uint8_t how = in.u8();
+  const uint32_t size = how < 160 ? uint32_t(4 * (how % 23)) : how < 200 ? how % 90 : in.u32();
+  SteadySettingsQM blank, shipped;
+  std::memset(&blank, kGuard, sizeof blank);
+  steadySettingsDefaults(&shipped);
+  for (const bool defaults : {false, true}) {
+    const std::unique_ptr<Buffer> record = callers_record(blank, size);
+    auto* r = reinterpret_cast<SteadySettingsQM*>(record->data());
+    const int got = defaults ? steadySettingsDefaultsSized(r, size) : steadyDetectorSettings(d, r);
+    if (!is_settings_size(size)) {
+      QM_FUZZ_CHECK(got == QM_STEADY_E_SIZE);
+      for (size_t i = 4; i < record->size(); ++i) QM_FUZZ_CHECK(record->data()[i] == kGuard);
+      continue;
+    }
+    QM_FUZZ_CHECK(got == 0 && r->size == size);
+    const SteadySettingsQM& want = defaults ? shipped : s;
+    QM_FUZZ_CHECK(
+        std::memcmp(record->data() + 4, reinterpret_cast<const char*>(&want) + 4, size - 4) == 0);
+  }
+}
+
 void create(Pair& p, Input& in) {
   p.clear();
-  const SteadySettingsQM s = read_settings(in);
+  const SteadySettingsQM given = read_settings(in);
   const uint8_t how = in.u8();
   const bool absent = how >= 250;
-  const SteadySettingsQM* arg = absent ? nullptr : &s;
-  const int want = absent ? QM_STEADY_E_SIZE : expected_check(s);
+  const std::unique_ptr<Buffer> record = callers_record(given, given.size);
+  const auto* arg = absent ? nullptr : reinterpret_cast<const SteadySettingsQM*>(record->data());
+  const int want = absent ? QM_STEADY_E_SIZE : expected_check(given);
   QM_FUZZ_CHECK(steadySettingsCheck(arg) == want);
   int error = 12345;
   SteadyDetectorQM* d = steadyDetectorCreate(arg, (how & 1) ? nullptr : &error);
@@ -278,6 +369,7 @@ void create(Pair& p, Input& in) {
     return;
   }
   if (!d) return;  // out of memory
+  const SteadySettingsQM s = whole_settings(given);
   p.d = d;
   p.twin = steadyDetectorCreate(&s, nullptr);
   QM_FUZZ_CHECK(p.twin != nullptr);
@@ -286,8 +378,6 @@ void create(Pair& p, Input& in) {
   back.size = sizeof back;
   QM_FUZZ_CHECK(steadyDetectorSettings(d, &back) == 0);
   QM_FUZZ_CHECK(std::memcmp(&back, &s, sizeof s) == 0);
-  back.size = 0;
-  QM_FUZZ_CHECK(steadyDetectorSettings(d, &back) == QM_STEADY_E_SIZE);
   QM_FUZZ_CHECK(steadyDetectorSettings(nullptr, &back) == QM_STEADY_E_DETECTOR);
   // A fresh detector has seen nothing.
   const SteadyResultQM r = result_of(d);
@@ -357,12 +447,36 @@ void run_frame(Pair& p, Input& in, int64_t& clock) {
   QM_FUZZ_CHECK(out.size() == 0 || std::memcmp(twinOut.data(), out.data(), out.size()) == 0);
 }
 
-// Calls refused for their records: nothing may change.
+// The result into a caller's record of any size: of a layout, its own fields
+// and nothing past them; else refused, nothing written.
+void check_result_out(const SteadyDetectorQM* d, Input& in) {
+  const uint8_t how = in.u8();
+  const uint32_t size = how < 128 ? uint32_t(4 * (how % 18)) : how < 160 ? how % 72 : in.u32();
+  const SteadyResultQM whole = result_of(d);
+  SteadyResultQM blank;
+  std::memset(&blank, kGuard, sizeof blank);
+  const std::unique_ptr<Buffer> record = callers_record(blank, size);
+  auto* r = reinterpret_cast<SteadyResultQM*>(record->data());
+  if (!is_result_size(size)) {
+    QM_FUZZ_CHECK(steadyDetectorResult(d, r) == QM_STEADY_E_SIZE);
+    for (size_t i = 4; i < record->size(); ++i) QM_FUZZ_CHECK(record->data()[i] == kGuard);
+    return;
+  }
+  QM_FUZZ_CHECK(steadyDetectorResult(d, r) == 0);
+  QM_FUZZ_CHECK(r->size == size);
+  QM_FUZZ_CHECK(
+      std::memcmp(record->data() + 4, reinterpret_cast<const char*>(&whole) + 4, size - 4) == 0);
+}
+
+// Records of every size, and calls refused for their records: nothing may
+// change.
 void run_refusals(Pair& p, Input& in) {
   const SteadyResultQM before = result_of(p.d);
+  check_result_out(p.d, in);
+  check_settings_out(p.d, p.s, in);
+  check_setting_info(in);
   SteadyResultQM r{};
-  r.size = in.u8() < 128 ? 0 : in.u32();
-  if (r.size != sizeof r) QM_FUZZ_CHECK(steadyDetectorResult(p.d, &r) == QM_STEADY_E_SIZE);
+  r.size = sizeof r;
   QM_FUZZ_CHECK(steadyDetectorResult(p.d, nullptr) == QM_STEADY_E_DETECTOR);
   QM_FUZZ_CHECK(steadyDetectorResult(nullptr, &r) == QM_STEADY_E_DETECTOR);
   unsigned char byte = kGuard;

@@ -93,32 +93,43 @@ extern "C" {
 typedef struct _SteadyDetectorQM SteadyDetectorQM;
 
 /* The settings record. size is the record's size as the caller was built
- * with it (steadySettingsDefaults sets it): a later library that adds fields
- * takes their shipped values for a caller that does not know them. Shares
- * are in per mille of the cells, thresholds in tenths of a grey level.
- * Shipped values in brackets; the ranges steadySettingsCheck accepts after. */
+ * with it: fields are only ever added at the end, so a record of an earlier,
+ * shorter layout (cut after cells or a later field) is taken, the fields it
+ * does not have at their shipped values, and steadyDetectorSettings writes
+ * only the fields it has; any other size is refused (QM_STEADY_E_SIZE).
+ * steadySettingsDefaults writes a whole record of the library's own layout,
+ * which in a later library is longer than a caller built now holds;
+ * steadySettingsDefaultsSized(&s, sizeof s) writes the caller's fields only.
+ * Each field: what it sets, its unit, the shipped value in brackets, then the
+ * range steadySettingsCheck takes (the switches take 0 or 1). steadySettingInfo
+ * tells the same for each field in turn. */
 typedef struct _SteadySettingsQM {
   uint32_t size;    /* sizeof(SteadySettingsQM) */
   int cells;        /* cells across the frame's longer side [64]; 8..128 */
-  int cellRows;     /* rows read across each cell [4]; 1..32 */
-  int average;      /* 1: a cell is its pixels' mean; 0: its centre pixel [1] */
+  int cellRows;     /* rows read across each cell and averaged [4]; 1..32 */
+  int average;      /* 1: a cell is the mean of its rows read; 0: its centre pixel [1] */
   int light;        /* 1: whole-frame light changes compensated [1] */
-  int adaptive;     /* 1: threshold follows the noise; 0: fixed threshold [1] */
-  int threshold;    /* the fixed threshold, tenths of a level [80]; 1..2550 */
-  int thresholdMin; /* bounds of the adaptive threshold [25]; 1..2550 */
-  int thresholdMax; /* [300]; thresholdMin..2550 */
-  int noiseFactor;  /* adaptive threshold over the noise, tenths [60]; 10..200 */
-  int shake;        /* shift forgiven, hundredths of a cell [30]; 0 (off)..100 */
+  int adaptive;     /* 1: the threshold follows the noise; 0: the fixed threshold [1] */
+  int threshold;    /* the fixed threshold of a changed cell, tenths of a grey level [80];
+                       1..2550 */
+  int thresholdMin; /* lowest adaptive threshold, tenths of a grey level [25]; 1..2550 */
+  int thresholdMax; /* highest adaptive threshold, tenths of a grey level [300];
+                       thresholdMin..2550 */
+  int noiseFactor;  /* adaptive threshold over the measured noise, tenths [60]; 10..200 */
+  int shake;        /* shift forgiven (0: none), hundredths of a cell [30]; 0..100 */
   int despeckle;    /* 1: a changed cell needs a changed neighbour [1] */
-  int stillShare;   /* at most this changed: still, per mille [12]; 0..1000 */
-  int moveShare;    /* more than this from the rest scene: moved [25]; stillShare..1000 */
-  int settleMs;     /* still this long: settled [350]; 0..60000 */
-  int sendWaitMs;   /* least time between two sends [500]; 0..3600000 */
-  int guard;        /* 1: the same page is not sent twice [1] */
-  int guardLevel; /* print differing more than this: a new page, tenths of a level [15]; 1..2550 */
-  int hand;       /* 1: a hand in view holds the send [1] */
-  int handShare;  /* skin-toned cells beyond this: a hand, per mille [12]; 1..1000 */
-  int sendWhole;  /* 1: send the whole frame; 0: halved [0] */
+  int stillShare;   /* at most this share of the cells changed: still, per mille [12];
+                       0..1000 */
+  int moveShare;    /* more than this share differing from the scene at rest: moved,
+                       per mille [25]; stillShare..1000 */
+  int settleMs;     /* still this long: settled, ms [350]; 0..60000 */
+  int sendWaitMs;   /* least time between two sends, ms [500]; 0..3600000 */
+  int guard;        /* 1: the page sent last is not sent again [1] */
+  int guardLevel;   /* print differing from the last page by more: a new page, tenths of a
+                       grey level [15]; 1..2550 */
+  int hand;         /* 1: a hand in view holds the send [1] */
+  int handShare;    /* skin-toned cells beyond this share: a hand, per mille [12]; 1..1000 */
+  int sendWhole;    /* 1: the whole frame is sent; 0: halved [0] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -187,11 +198,38 @@ typedef struct _SteadyResultQM {
   int gridHeight;
 } SteadyResultQM;
 
-/* Fills *settings with the shipped values and size. */
+/* Fills *settings, a whole record of this library's layout, with the
+ * shipped values and its size. */
 QM_API void steadySettingsDefaults(SteadySettingsQM* settings);
+/* The same for a record of size bytes (sizeof(SteadySettingsQM) as the
+ * caller is built, this layout or an earlier one), writing nothing past it:
+ * the way to fill a record that a later library, whose record is longer,
+ * may meet. 0, or QM_STEADY_E_SIZE for a size no layout has (nothing
+ * written). */
+QM_API int steadySettingsDefaultsSized(SteadySettingsQM* settings, uint32_t size);
 /* 0 when the settings are accepted, else the QM_STEADY_E_ code of the first
- * field out of range (or of a size it does not know). */
+ * field out of range, in field order (or of a size it does not know). */
 QM_API int steadySettingsCheck(const SteadySettingsQM* settings);
+
+/* One setting, as steadySettingInfo tells it: the record is the library's,
+ * constant, and fields are only ever added at its end. */
+typedef struct _SteadySettingInfoQM {
+  const char* name;  /* the field's name: "cells" */
+  const char* unit;  /* what the value counts in: "per mille", "ms", ...; "" for a
+                        count or a switch */
+  const char* help;  /* what it sets, a line */
+  uint32_t offset;   /* of the field (an int) in SteadySettingsQM */
+  int code;          /* the QM_STEADY_E_ code that refuses it */
+  int lowest;        /* the least value taken */
+  int highest;       /* the greatest value taken */
+  int lowestSetting; /* -1, or the index of the setting whose value it may not be below */
+  int shipped;       /* its value after steadySettingsDefaults */
+} SteadySettingInfoQM;
+
+/* The settings fields steadySettingInfo tells of: every field after size. */
+QM_API int steadySettingCount(void);
+/* Setting index (0 for cells, in field order), or NULL past the ends. */
+QM_API const SteadySettingInfoQM* steadySettingInfo(int index);
 
 /* A new detector with these settings (copied), or NULL with *error (when
  * error is not NULL) set to the refusal. */
@@ -200,8 +238,8 @@ QM_API SteadyDetectorQM* steadyDetectorCreate(const SteadySettingsQM* settings, 
 QM_API void steadyDetectorFree(SteadyDetectorQM* detector);
 /* Forgets every frame seen (the last sent page, the noise and light too). */
 QM_API void steadyDetectorReset(SteadyDetectorQM* detector);
-/* The detector's settings, into *settings (whose size the caller sets). 0,
- * or a QM_STEADY_E_ code. */
+/* The detector's settings, into *settings (whose size the caller sets: the
+ * fields a record of that size holds). 0, or a QM_STEADY_E_ code. */
 QM_API int steadyDetectorSettings(const SteadyDetectorQM* detector, SteadySettingsQM* settings);
 
 /* One camera frame. Returns the bytes written to out on a send, 0 when
@@ -213,8 +251,9 @@ QM_API int steadyDetectorFrame(SteadyDetectorQM* detector, const CameraFrameQM* 
 /* Bytes a send of this frame writes (the capacity out needs), or the code
  * that refuses it. */
 QM_API int steadyOutSize(const SteadyDetectorQM* detector, const CameraFrameQM* frame);
-/* What the last frame did, into *result (whose size the caller sets). 0, or
- * a QM_STEADY_E_ code. */
+/* What the last frame did, into *result (whose size the caller sets: as for
+ * the settings, an earlier, shorter record, cut after state or a later field,
+ * gets the fields it holds). 0, or a QM_STEADY_E_ code. */
 QM_API int steadyDetectorResult(const SteadyDetectorQM* detector, SteadyResultQM* result);
 /* A line that says what a QM_STEADY_E_ or QM_FRAME_E_ code means; "" for
  * other values. */

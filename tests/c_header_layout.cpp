@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "motion_detect_c.h"
+#include "steady_detect_c.h"
 
 extern "C" size_t cxx_layout(int which) {
 #define QM_LAYOUT_ENTRY(e, lp64, ilp32) e,

@@ -55,7 +55,54 @@
   QM_LAYOUT_FIELD(X, CameraFrameQM, width,                  0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, height,                 4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, format,                 8,  4,    8,  4) \
-  QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48)
+  QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48) \
+  X(sizeof(SteadySettingsQM), 84, 84)                                        \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, size,                0,  4,    0,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, cells,               4,  4,    4,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, cellRows,            8,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, average,            12,  4,   12,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, light,              16,  4,   16,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, adaptive,           20,  4,   20,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, threshold,          24,  4,   24,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, thresholdMin,       28,  4,   28,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, thresholdMax,       32,  4,   32,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, noiseFactor,        36,  4,   36,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, shake,              40,  4,   40,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, despeckle,          44,  4,   44,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, stillShare,         48,  4,   48,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, moveShare,          52,  4,   52,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, settleMs,           56,  4,   56,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, sendWaitMs,         60,  4,   60,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, guard,              64,  4,   64,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, guardLevel,         68,  4,   68,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, hand,               72,  4,   72,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, handShare,          76,  4,   76,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, sendWhole,          80,  4,   80,  4) \
+  X(sizeof(SteadyResultQM), 64, 64)                                          \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, size,                  0,  4,    0,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, state,                 4,  4,    4,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, held,                  8,  4,    8,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, sent,                 12,  4,   12,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, changed,              16,  4,   16,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, light,                20,  4,   20,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, noise,                24,  4,   24,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, threshold,            28,  4,   28,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, skin,                 32,  4,   32,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, pageDifference,       36,  4,   36,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, stillMs,              40,  8,   40,  8) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, lastSendMs,           48,  8,   48,  8) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, gridWidth,            56,  4,   56,  4) \
+  QM_LAYOUT_FIELD(X, SteadyResultQM, gridHeight,           60,  4,   60,  4) \
+  X(sizeof(SteadySettingInfoQM), 48, 36)                                     \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, name,             0,  8,    0,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, unit,             8,  8,    4,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, help,            16,  8,    8,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, offset,          24,  4,   12,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, code,            28,  4,   16,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, lowest,          32,  4,   20,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, highest,         36,  4,   24,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, lowestSetting,   40,  4,   28,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingInfoQM, shipped,         44,  4,   32,  4)
 /* clang-format on */
 
 #endif /* QM_TEST_C_HEADER_LAYOUT_H_ */

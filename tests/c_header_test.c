@@ -17,6 +17,7 @@
 #include "c_header_layout.h"
 #include "motion_detect_c.h"
 #include "qm_imgproc.h"
+#include "steady_detect_c.h"
 
 size_t cxx_layout(int which);
 
@@ -76,6 +77,10 @@ int main(void) {
     cvFreeImageQM(img);
     initMotionDetection(&md, 40, 200, 100, 50, 33, 1000, 200, 0);
     if (md.min_thr != 26 || md.max_thr != 134 || QM_CV_YUV2GRAY_YUNV != 124) failed = 1;
+  }
+  {
+    const SteadySettingInfoQM* cells = steadySettingInfo(0);
+    if (steadySettingCount() < 1 || !cells || cells->shipped != 64) failed = 1;
   }
   printf(failed ? "c header test: FAILED\n" : "c header test: passed\n");
   return failed;

@@ -12,6 +12,7 @@
 #include "motion/gate.h"
 #include "steady/compare.h"
 #include "steady/grid.h"
+#include "steady/records.h"
 #include "steady/skin.h"
 #include "steady_detect_c.h"
 
@@ -565,7 +566,7 @@ QM_API SteadyDetectorQM* steadyDetectorCreate(const SteadySettingsQM* settings, 
   SteadyDetectorQM* d = nullptr;
   if (e == 0) {
     d = new (std::nothrow) SteadyDetectorQM{};
-    if (d) d->s = *settings;
+    if (d) d->s = qm::steady::whole_settings(settings);
     if (!d || !allocate(d)) {
       delete d;
       d = nullptr;
@@ -589,8 +590,8 @@ QM_API void steadyDetectorReset(SteadyDetectorQM* d) {
 
 QM_API int steadyDetectorSettings(const SteadyDetectorQM* d, SteadySettingsQM* settings) {
   if (!d) return QM_STEADY_E_DETECTOR;
-  if (!settings || settings->size != sizeof(SteadySettingsQM)) return QM_STEADY_E_SIZE;
-  *settings = d->s;
+  if (!settings || !qm::steady::is_settings_size(settings->size)) return QM_STEADY_E_SIZE;
+  qm::steady::write_settings(d->s, settings);
   return 0;
 }
 
@@ -612,8 +613,8 @@ QM_API int steadyDetectorFrame(SteadyDetectorQM* d, const CameraFrameQM* frame, 
 
 QM_API int steadyDetectorResult(const SteadyDetectorQM* d, SteadyResultQM* result) {
   if (!d || !result) return QM_STEADY_E_DETECTOR;
-  if (result->size != sizeof(SteadyResultQM)) return QM_STEADY_E_SIZE;
-  *result = d->result;
+  if (!qm::steady::is_result_size(result->size)) return QM_STEADY_E_SIZE;
+  qm::steady::write_result(d->result, result);
   return 0;
 }
 

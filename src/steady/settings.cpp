@@ -1,129 +1,146 @@
 // The steady detector's settings: the shipped values, the ranges accepted,
-// and the texts of its codes.
+// the description of each setting, and the texts of its codes, all from the
+// settings table (setting_table.h).
+#include <cstddef>
+
+#include "steady/records.h"
+#include "steady/setting_table.h"
 #include "steady_detect_c.h"
 
 namespace {
 
-// One range a field: its refusal code and the values it takes.
-struct Range {
-  int SteadySettingsQM::*field;
-  int code;
-  int lo, hi;
+using qm::steady::kNoField;
+using qm::steady::kSettingCount;
+using qm::steady::kSettings;
+using qm::steady::Setting;
+
+// ---- Refusal texts, made from the table when the library is compiled -------
+
+// "cells: from 8 to 128", "thresholdMax: from thresholdMin to 2550 tenths of
+// a grey level", "average: 0 or 1".
+struct RefusalText {
+  char bytes[80];
 };
 
-constexpr int kMaxMs = 3600000;
+constexpr size_t append(RefusalText& t, size_t at, const char* text) {
+  while (*text) t.bytes[at++] = *text++;
+  return at;
+}
 
-constexpr Range kRanges[] = {
-    {&SteadySettingsQM::cells, QM_STEADY_E_CELLS, 8, 128},
-    {&SteadySettingsQM::cellRows, QM_STEADY_E_CELL_ROWS, 1, 32},
-    {&SteadySettingsQM::average, QM_STEADY_E_AVERAGE, 0, 1},
-    {&SteadySettingsQM::light, QM_STEADY_E_LIGHT, 0, 1},
-    {&SteadySettingsQM::adaptive, QM_STEADY_E_ADAPTIVE, 0, 1},
-    {&SteadySettingsQM::threshold, QM_STEADY_E_THRESHOLD, 1, 2550},
-    {&SteadySettingsQM::thresholdMin, QM_STEADY_E_THRESHOLD_MIN, 1, 2550},
-    {&SteadySettingsQM::thresholdMax, QM_STEADY_E_THRESHOLD_MAX, 1, 2550},
-    {&SteadySettingsQM::noiseFactor, QM_STEADY_E_NOISE_FACTOR, 10, 200},
-    {&SteadySettingsQM::shake, QM_STEADY_E_SHAKE, 0, 100},
-    {&SteadySettingsQM::despeckle, QM_STEADY_E_DESPECKLE, 0, 1},
-    {&SteadySettingsQM::stillShare, QM_STEADY_E_STILL_SHARE, 0, 1000},
-    {&SteadySettingsQM::moveShare, QM_STEADY_E_MOVE_SHARE, 0, 1000},
-    {&SteadySettingsQM::settleMs, QM_STEADY_E_SETTLE_MS, 0, 60000},
-    {&SteadySettingsQM::sendWaitMs, QM_STEADY_E_SEND_WAIT_MS, 0, kMaxMs},
-    {&SteadySettingsQM::guard, QM_STEADY_E_GUARD, 0, 1},
-    {&SteadySettingsQM::guardLevel, QM_STEADY_E_GUARD_LEVEL, 1, 2550},
-    {&SteadySettingsQM::hand, QM_STEADY_E_HAND, 0, 1},
-    {&SteadySettingsQM::handShare, QM_STEADY_E_HAND_SHARE, 1, 1000},
-    {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
+constexpr size_t append_number(RefusalText& t, size_t at, int n) {
+  if (n < 0) {
+    t.bytes[at++] = '-';
+    n = -n;
+  }
+  char digits[12] = {};
+  int count = 0;
+  do {
+    digits[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) t.bytes[at++] = digits[--count];
+  return at;
+}
+
+constexpr RefusalText refusal_text(const Setting& s) {
+  RefusalText t{};
+  size_t at = append(t, append(t, 0, s.name), ": ");
+  if (qm::steady::is_switch(s)) {
+    append(t, at, "0 or 1");
+    return t;
+  }
+  at = append(t, at, "from ");
+  at = s.lowestFrom == kNoField
+           ? append_number(t, at, s.lowest)
+           : append(t, at, kSettings[qm::steady::setting_at(s.lowestFrom)].name);
+  at = append_number(t, append(t, at, " to "), s.highest);
+  if (*s.unit) append(t, append(t, at, " "), s.unit);
+  return t;
+}
+
+struct RefusalTexts {
+  RefusalText of[kSettingCount];
 };
+
+constexpr RefusalTexts refusal_texts() {
+  RefusalTexts all{};
+  for (int i = 0; i < kSettingCount; ++i) all.of[i] = refusal_text(kSettings[i]);
+  return all;
+}
+
+constexpr RefusalTexts kRefusalTexts = refusal_texts();
+
+// ---- The settings as steadySettingInfo describes them ----------------------
+
+constexpr SteadySettingInfoQM info_of(const Setting& s) {
+  const int lowestSetting = s.lowestFrom == kNoField ? -1 : qm::steady::setting_at(s.lowestFrom);
+  const uint32_t offset = uint32_t(s.offset);
+  return {s.name, s.unit, s.help, offset, s.code, s.lowest, s.highest, lowestSetting, s.shipped};
+}
+
+struct Infos {
+  SteadySettingInfoQM of[kSettingCount];
+};
+
+constexpr Infos infos() {
+  Infos all{};
+  for (int i = 0; i < kSettingCount; ++i) all.of[i] = info_of(kSettings[i]);
+  return all;
+}
+
+constexpr Infos kInfos = infos();
+
+// ---- The check --------------------------------------------------------------
+
+// 0, or the setting's code when s holds it out of its range.
+int check_setting(const SteadySettingsQM& s, const Setting& f) {
+  const int v = qm::steady::value_at(s, f.offset);
+  if (v < f.lowest || v > f.highest) return f.code;
+  if (f.lowestFrom != kNoField && v < qm::steady::value_at(s, f.lowestFrom)) return f.code;
+  return 0;
+}
 
 }  // namespace
 
 extern "C" {
 
 QM_API void steadySettingsDefaults(SteadySettingsQM* s) {
-  if (!s) return;
-  *s = SteadySettingsQM{};
-  s->size = sizeof(SteadySettingsQM);
-  s->cells = 64;
-  s->cellRows = 4;
-  s->average = 1;
-  s->light = 1;
-  s->adaptive = 1;
-  s->threshold = 80;
-  s->thresholdMin = 25;
-  s->thresholdMax = 300;
-  s->noiseFactor = 60;
-  s->shake = 30;
-  s->despeckle = 1;
-  s->stillShare = 12;
-  s->moveShare = 25;
-  s->settleMs = 350;
-  s->sendWaitMs = 500;
-  s->guard = 1;
-  s->guardLevel = 15;
-  s->hand = 1;
-  s->handShare = 12;
-  s->sendWhole = 0;
+  if (s) *s = qm::steady::shipped_settings();
 }
 
-QM_API int steadySettingsCheck(const SteadySettingsQM* s) {
-  if (!s || s->size != sizeof(SteadySettingsQM)) return QM_STEADY_E_SIZE;
-  for (const Range& r : kRanges) {
-    const int v = s->*r.field;
-    if (v < r.lo || v > r.hi) return r.code;
-  }
-  // Ranges that depend on another field.
-  if (s->thresholdMax < s->thresholdMin) return QM_STEADY_E_THRESHOLD_MAX;
-  if (s->moveShare < s->stillShare) return QM_STEADY_E_MOVE_SHARE;
+QM_API int steadySettingsDefaultsSized(SteadySettingsQM* s, uint32_t size) {
+  if (!s || !qm::steady::is_settings_size(size)) return QM_STEADY_E_SIZE;
+  s->size = size;
+  qm::steady::write_settings(qm::steady::shipped_settings(), s);
   return 0;
 }
 
+// Field by field in field order, so that a range that starts at an earlier
+// field is checked in its own place, after that field and before the later
+// ones.
+QM_API int steadySettingsCheck(const SteadySettingsQM* s) {
+  if (!s || !qm::steady::is_settings_size(s->size)) return QM_STEADY_E_SIZE;
+  const SteadySettingsQM whole = qm::steady::whole_settings(s);
+  for (const Setting& f : kSettings)
+    if (const int code = check_setting(whole, f)) return code;
+  return 0;
+}
+
+QM_API int steadySettingCount(void) { return kSettingCount; }
+
+QM_API const SteadySettingInfoQM* steadySettingInfo(int index) {
+  return index >= 0 && index < kSettingCount ? &kInfos.of[index] : nullptr;
+}
+
 QM_API const char* steadyErrorText(int code) {
+  // The settings' codes run down from QM_STEADY_E_CELLS in field order.
+  if (code <= QM_STEADY_E_CELLS && code > QM_STEADY_E_CELLS - kSettingCount)
+    return kRefusalTexts.of[QM_STEADY_E_CELLS - code].bytes;
   switch (code) {
     case QM_STEADY_E_DETECTOR:
       return "no steady detector, or no result record";
     case QM_STEADY_E_SIZE:
       return "no settings or result record, or its size is not one this library knows";
-    case QM_STEADY_E_CELLS:
-      return "cells: from 8 to 128";
-    case QM_STEADY_E_CELL_ROWS:
-      return "cellRows: from 1 to 32";
-    case QM_STEADY_E_AVERAGE:
-      return "average: 0 or 1";
-    case QM_STEADY_E_LIGHT:
-      return "light: 0 or 1";
-    case QM_STEADY_E_ADAPTIVE:
-      return "adaptive: 0 or 1";
-    case QM_STEADY_E_THRESHOLD:
-      return "threshold: from 1 to 2550 tenths of a grey level";
-    case QM_STEADY_E_THRESHOLD_MIN:
-      return "thresholdMin: from 1 to 2550 tenths of a grey level";
-    case QM_STEADY_E_THRESHOLD_MAX:
-      return "thresholdMax: from thresholdMin to 2550 tenths of a grey level";
-    case QM_STEADY_E_NOISE_FACTOR:
-      return "noiseFactor: from 10 to 200 tenths";
-    case QM_STEADY_E_SHAKE:
-      return "shake: from 0 to 100 hundredths of a cell";
-    case QM_STEADY_E_DESPECKLE:
-      return "despeckle: 0 or 1";
-    case QM_STEADY_E_STILL_SHARE:
-      return "stillShare: from 0 to 1000 per mille";
-    case QM_STEADY_E_MOVE_SHARE:
-      return "moveShare: from stillShare to 1000 per mille";
-    case QM_STEADY_E_SETTLE_MS:
-      return "settleMs: from 0 to 60000 ms";
-    case QM_STEADY_E_SEND_WAIT_MS:
-      return "sendWaitMs: from 0 to 3600000 ms";
-    case QM_STEADY_E_GUARD:
-      return "guard: 0 or 1";
-    case QM_STEADY_E_GUARD_LEVEL:
-      return "guardLevel: from 1 to 2550 tenths of a grey level";
-    case QM_STEADY_E_HAND:
-      return "hand: 0 or 1";
-    case QM_STEADY_E_HAND_SHARE:
-      return "handShare: from 1 to 1000 per mille";
-    case QM_STEADY_E_SEND_WHOLE:
-      return "sendWhole: 0 or 1";
     case QM_STEADY_E_NO_MEMORY:
       return "no memory for the steady detector";
     default:

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,29 @@ TEST_F(SteadyNatives, TheDefaultsAreTheShippedRecordsFieldsInOrder) {
   std::memcpy(record.data(), reinterpret_cast<const char*>(&s) + sizeof s.size,
               record.size() * sizeof(jint));
   EXPECT_EQ(Detector::defaults(), record);
+}
+
+// The int[] is the library's table in its order: slot i is setting i, named
+// by nativeSettingNames' i-th word and shipped as nativeDefaults' i-th value;
+// a value in slot i is checked as setting i.
+TEST_F(SteadyNatives, TheIntArrayFollowsTheLibrarysTable) {
+  std::istringstream words(Detector::settingNames());
+  const std::vector<std::string> names{std::istream_iterator<std::string>(words), {}};
+  const std::vector<jint> defaults = Detector::defaults();
+  ASSERT_EQ(names.size(), size_t(steadySettingCount()));
+  ASSERT_EQ(defaults.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const SteadySettingInfoQM* info = steadySettingInfo(int(i));
+    SCOPED_TRACE(info->name);
+    EXPECT_EQ(names[i], info->name);
+    EXPECT_EQ(defaults[i], info->shipped);
+    std::vector<jint> s = defaults;
+    s[i] = info->highest + 1;
+    seen.thrown.clear();
+    Detector d(s);
+    ASSERT_EQ(seen.thrown.size(), 1u);
+    EXPECT_EQ(seen.thrown[0].second, steadyErrorText(info->code));
+  }
 }
 
 // The refusals come where the next frame settles the second page and sends

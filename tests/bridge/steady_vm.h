@@ -1,6 +1,6 @@
 // A stand-in VM for SteadyDetector's natives: objects with the fields the
-// natives write and a monitor each, byte and int arrays, direct buffers, and
-// exceptions recorded per thread. It checks what the natives promise: every
+// natives write and a monitor each, byte and int arrays, strings, direct
+// buffers, and exceptions recorded per thread. It checks what the natives promise: every
 // field is read and written by the thread holding the object's monitor, with
 // the type it was looked up with; no exception is thrown while a monitor is
 // held; every monitor entered is left.
@@ -22,6 +22,8 @@
 extern "C" {
 JNIEXPORT jintArray JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeDefaults(JNIEnv*,
                                                                                        jclass);
+JNIEXPORT jstring JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeSettingNames(JNIEnv*,
+                                                                                         jclass);
 JNIEXPORT void JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_nativeCreate(JNIEnv*, jobject,
                                                                                 jintArray);
 JNIEXPORT jbyteArray JNICALL Java_com_quarmapi_quarmstory_SteadyDetector_detectPlanes(
@@ -55,6 +57,9 @@ struct Bytes : _jbyteArray {
 struct Ints : _jintArray {
   std::vector<jint> ints;
 };
+struct String : _jstring {
+  std::string text;
+};
 
 // A direct ByteBuffer (a view of bytes owned elsewhere), or a heap one.
 struct Buffer : _jobject {
@@ -74,6 +79,7 @@ struct ThreadLog {
   std::map<Object*, int> held;
   std::vector<std::unique_ptr<Bytes>> bytes;
   std::vector<std::unique_ptr<Ints>> ints;
+  std::vector<std::unique_ptr<String>> strings;
   void clear() { *this = ThreadLog(); }
 };
 
@@ -147,6 +153,11 @@ inline JNINativeInterface_ make_table() {
     seen.ints.back()->ints.resize(size_t(length));
     return seen.ints.back().get();
   };
+  t.NewStringUTF = [](JNIEnv*, const char* text) -> jstring {
+    seen.strings.push_back(std::make_unique<String>());
+    seen.strings.back()->text = text;
+    return seen.strings.back().get();
+  };
   // Only the settings' int[] is asked for its length.
   t.GetArrayLength = [](JNIEnv*, jarray a) {
     return jsize(static_cast<Ints*>(static_cast<_jintArray*>(a))->ints.size());
@@ -193,6 +204,12 @@ class Detector {
     Ints* a = static_cast<Ints*>(
         Java_com_quarmapi_quarmstory_SteadyDetector_nativeDefaults(&env, nullptr));
     return a->ints;
+  }
+  static std::string settingNames() {
+    JNIEnv env{&table};
+    return static_cast<String*>(
+               Java_com_quarmapi_quarmstory_SteadyDetector_nativeSettingNames(&env, nullptr))
+        ->text;
   }
   void create(std::vector<jint> settings) {
     Ints values;

@@ -49,7 +49,7 @@ TEST(FlagTable, EveryFlagHasItsHelpLineAndEveryLineAFlag) {
 
 TEST(FlagTable, EverySettingOfTheDetectorsIsAFlag) {
   for (const ExactField& f : kExactFields) EXPECT_NE(find_flag(f.flag), nullptr) << f.flag;
-  for (const SteadyField& f : kSteadyFields) EXPECT_NE(find_flag(f.flag), nullptr) << f.flag;
+  for (const SteadyField& f : steady_fields()) EXPECT_NE(find_flag(f.flag), nullptr) << f.flag;
 }
 
 }  // namespace

@@ -223,8 +223,6 @@ std::vector<Flag> sweep_flags() {
 // ranges once all are read. --ocr, set among the exact detector's flags,
 // gets its line here too.
 std::vector<Flag> steady_flags() {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
   std::vector<Flag> flags = {
       {"--steady",
        nullptr,
@@ -237,18 +235,19 @@ std::vector<Flag> steady_flags() {
         "numbers with the shipped value in brackets, ranges as\n"
         "steadySettingsCheck takes them:"}},
   };
-  for (const SteadyField& f : kSteadyFields) {
-    const bool takes_value = f.field != &SteadySettingsQM::sendWhole;
-    const HelpLine help{kSteady, std::string(f.flag) + (takes_value ? " N" : ""),
-                        std::string(f.help) + " [" + std::to_string(shipped.*(f.field)) + "]"};
-    if (!takes_value) {
-      flags.push_back(more_help(f.flag, help));
+  for (const SteadyField& f : steady_fields()) {
+    const HelpLine help{kSteady, f.flag + (f.takes_value ? " N" : ""),
+                        f.help + " [" + std::to_string(f.shipped) + "]"};
+    if (!f.takes_value) {
+      flags.push_back(more_help(f.flag.c_str(), help));
       continue;
     }
-    const auto field = f.field;
-    flags.push_back({f.flag, "a whole number",
-                     [field](Options* o, const std::string& v) {
-                       return parse_int(v, INT32_MIN, INT32_MAX, &(o->steady_settings.*field));
+    flags.push_back({f.flag.c_str(), "a whole number",
+                     [&f](Options* o, const std::string& v) {
+                       int value;
+                       if (!parse_int(v, INT32_MIN, INT32_MAX, &value)) return false;
+                       set_steady_value(&o->steady_settings, f, value);
+                       return true;
                      },
                      help});
   }

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kExactOnly[] = {"--start-time", "--thresholds", "--finger", "--stages"};
 
 bool is_steady_only(const std::string& flag) {
-  for (const SteadyField& f : kSteadyFields)
-    if (flag == f.flag && f.field != &SteadySettingsQM::sendWhole) return true;
+  for (const SteadyField& f : steady_fields())
+    if (flag == f.flag && f.takes_value) return true;
   return false;
 }
 
@@ -36,9 +36,8 @@ bool is_exact_only(const std::string& flag) {
 std::string steady_refusal(const SteadySettingsQM& s, int code) {
   const SteadyField* f = steady_field_of_code(code);
   if (!f) return steadyErrorText(code);
-  const int v = s.*(f->field);
-  const std::string value = f->field == &SteadySettingsQM::sendWhole ? "" : " " + std::to_string(v);
-  return std::string(f->flag) + value + ": " + steadyErrorText(code);
+  const std::string value = f->takes_value ? " " + std::to_string(steady_value(s, *f)) : "";
+  return f->flag + value + ": " + steadyErrorText(code);
 }
 
 // --steady: none of the exact detector's flags, and settings the library

@@ -72,13 +72,12 @@ std::string call_line(const DetectorFlags& o, const FrameSource& src) {
 }  // namespace
 
 std::vector<std::string> describe_steady(const SteadySettingsQM& s) {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
   std::string all, changed;
-  for (const SteadyField& f : kSteadyFields) {
-    const std::string item = std::string(steady_sweep_name(f)) + " " + std::to_string(s.*f.field);
+  for (const SteadyField& f : steady_fields()) {
+    const std::string item =
+        std::string(steady_sweep_name(f)) + " " + std::to_string(steady_value(s, f));
     all += (all.empty() ? "" : ", ") + item;
-    if (s.*f.field != shipped.*f.field) changed += (changed.empty() ? "" : ", ") + item;
+    if (steady_value(s, f) != f.shipped) changed += (changed.empty() ? "" : ", ") + item;
   }
   return {"detector: the steady detector (steady_detect_c.h), one steadyDetectorCreate a replay",
           "steady settings: " + all,

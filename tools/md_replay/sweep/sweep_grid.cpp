@@ -38,9 +38,9 @@ std::vector<NameInfo> exact_names() {
 // 32 bits here, the library's ranges later.
 std::vector<NameInfo> steady_names() {
   std::vector<NameInfo> names;
-  for (size_t i = 0; i < kSteadyFieldCount; ++i)
+  for (size_t i = 0; i < steady_fields().size(); ++i)
     names.push_back({SweepName(int(SweepName::kSteadyFirst) + int(i)),
-                     steady_sweep_name(kSteadyFields[i]), INT32_MIN, INT32_MAX,
+                     steady_sweep_name(steady_fields()[i]), INT32_MIN, INT32_MAX,
                      "whole numbers within 32 bits"});
   return names;
 }
@@ -135,7 +135,7 @@ int exact_field_index(SweepName name) {
 
 int steady_field_index(SweepName name) {
   const int i = int(name) - int(SweepName::kSteadyFirst);
-  return i >= 0 && size_t(i) < kSteadyFieldCount ? i : -1;
+  return i >= 0 && size_t(i) < steady_fields().size() ? i : -1;
 }
 
 bool parse_sweep(const std::string& text, SweepGrid* grid, std::string* error) {
@@ -191,8 +191,8 @@ void apply_setting(const SweepGrid& grid, size_t k, DetectorFlags* flags) {
     }
     const int s = steady_field_index(grid.axes[i].name);
     if (s >= 0) {
-      o.steady_settings.*kSteadyFields[s].field = v;
-      if (kSteadyFields[s].field == &SteadySettingsQM::sendWhole) o.ocr = v;
+      set_steady_value(&o.steady_settings, steady_fields()[s], v);
+      if (!steady_fields()[s].takes_value) o.ocr = v;
     }
   }
 }
@@ -208,8 +208,7 @@ std::string setting_flags(const DetectorFlags& base, const SweepGrid& grid, size
     const SweepName n = grid.axes[i].name;
     if (n == SweepName::kMinThr || n == SweepName::kMaxThr) continue;
     // The text-reading flag takes no value: there when on.
-    if (steady_field_index(n) >= 0 &&
-        kSteadyFields[steady_field_index(n)].field == &SteadySettingsQM::sendWhole) {
+    if (steady_field_index(n) >= 0 && !steady_fields()[steady_field_index(n)].takes_value) {
       if (values[i]) flags += flags.empty() ? "--ocr" : " --ocr";
       continue;
     }

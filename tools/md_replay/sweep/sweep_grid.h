@@ -16,7 +16,7 @@ namespace qm_tools {
 // What a swept name sets: field i of the exact detector's settings is
 // SweepName(i) (kExactFields, replay/exact_fields.h: the explicit
 // thresholds, as --thresholds MIN,MAX, or an initialisation flag of the same
-// name); with --steady, kSteadyFirst + i is field i of kSteadyFields
+// name); with --steady, kSteadyFirst + i is field i of steady_fields()
 // (replay/steady_fields.h).
 enum class SweepName {
   kMinThr,
@@ -30,7 +30,7 @@ const char* sweep_name_text(SweepName name);
 // The index into kExactFields of an exact detector's setting, or -1.
 int exact_field_index(SweepName name);
 
-// The index into kSteadyFields of a steady detector's setting, or -1.
+// The index into steady_fields() of a steady detector's setting, or -1.
 int steady_field_index(SweepName name);
 
 struct SweepAxis {

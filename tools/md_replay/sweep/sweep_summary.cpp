@@ -93,12 +93,10 @@ std::vector<std::string> init_lines(const DetectorFlags& o) {
 // The fields of settings that differ from steadySettingsDefaults as an app
 // assigns them ("s.cells = 48;"), in field order; none for the shipped ones.
 std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
-  SteadySettingsQM shipped;
-  steadySettingsDefaults(&shipped);
   std::vector<std::string> lines;
-  for (const SteadyField& f : kSteadyFields)
-    if (s.*f.field != shipped.*f.field)
-      lines.push_back(std::string("s.") + f.c_name + " = " + std::to_string(s.*f.field) + ";");
+  for (const SteadyField& f : steady_fields())
+    if (steady_value(s, f) != f.shipped)
+      lines.push_back("s." + f.c_name + " = " + std::to_string(steady_value(s, f)) + ";");
   return lines;
 }
 
@@ -153,8 +151,7 @@ std::string steady_sweep_line(const DetectorFlags& o, const SweepGrid& grid) {
     bool swept = false;
     for (const SweepAxis& axis : grid.axes) {
       const int f = steady_field_index(axis.name);
-      swept =
-          swept || (f >= 0 && a.rfind(std::string("s.") + kSteadyFields[f].c_name + " ", 0) == 0);
+      swept = swept || (f >= 0 && a.rfind("s." + steady_fields()[f].c_name + " ", 0) == 0);
     }
     if (!swept) others += (others.empty() ? "" : " ") + a;
   }

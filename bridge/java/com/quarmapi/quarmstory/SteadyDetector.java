@@ -95,48 +95,52 @@ public final class SteadyDetector implements AutoCloseable {
    * What a detector is made with: shares in per mille of the cells, thresholds in tenths of a
    * grey level, times in milliseconds. A new instance holds the shipped values; the detector's
    * constructor checks them and copies them, so changing a Settings later changes no detector.
+   * The fields are those of the native settings record, by the same names and in its order.
    */
   public static final class Settings {
-    /** Cells of the working image across the frame's longer side; 8 to 128. */
+    /** Cells across the frame's longer side; 8 to 128. */
     public int cells;
-    /** Rows read across each cell; 1 to 32. */
+    /** Rows read across each cell and averaged; 1 to 32. */
     public int cellRows;
-    /** A cell is its pixels' mean (else its centre pixel). */
+    /** A cell is the mean of its rows read (else its centre pixel). */
     public boolean average;
     /** Whole-frame light changes are compensated. */
     public boolean light;
-    /** The change threshold follows the measured noise (else {@link #threshold} is used). */
+    /** The threshold follows the noise (else {@link #threshold} is used). */
     public boolean adaptive;
-    /** The fixed threshold, tenths of a grey level; 1 to 2550. */
+    /** The fixed threshold of a changed cell, tenths of a grey level; 1 to 2550. */
     public int threshold;
-    /** Lower bound of the adaptive threshold; 1 to 2550. */
+    /** Lowest adaptive threshold, tenths of a grey level; 1 to 2550. */
     public int thresholdMin;
-    /** Upper bound of the adaptive threshold; thresholdMin to 2550. */
+    /** Highest adaptive threshold, tenths of a grey level; thresholdMin to 2550. */
     public int thresholdMax;
-    /** The adaptive threshold over the noise, in tenths; 10 to 200. */
+    /** Adaptive threshold over the measured noise, tenths; 10 to 200. */
     public int noiseFactor;
-    /** Shift forgiven, hundredths of a cell; 0 (off) to 100. */
+    /** Shift forgiven (0: none), hundredths of a cell; 0 to 100. */
     public int shake;
     /** A changed cell needs a changed neighbour. */
     public boolean despeckle;
-    /** At most this share changed: still, per mille; 0 to 1000. */
+    /** At most this share of the cells changed: still, per mille; 0 to 1000. */
     public int stillShare;
-    /** More than this share differing from the rest scene: moved; stillShare to 1000. */
+    /**
+     * More than this share differing from the scene at rest: moved, per mille; stillShare to 1000.
+     */
     public int moveShare;
     /** Still this long: settled, ms; 0 to 60000. */
     public int settleMs;
     /** Least time between two sends, ms; 0 to 3600000. */
     public int sendWaitMs;
-    /** The same page is not sent twice. */
+    /** The page sent last is not sent again. */
     public boolean guard;
-    /** The print differing from the last page by more than this, in tenths of a grey level
-     * beyond the scene's noise: a new page; 1 to 2550. */
+    /**
+     * Print differing from the last page by more: a new page, tenths of a grey level; 1 to 2550.
+     */
     public int guardLevel;
     /** A hand in view holds the send. */
     public boolean hand;
     /** Skin-toned cells beyond this share: a hand, per mille; 1 to 1000. */
     public int handShare;
-    /** Send the whole frame (else halved). */
+    /** The whole frame is sent (else halved). */
     public boolean sendWhole;
 
     /** The shipped settings. */
@@ -165,7 +169,10 @@ public final class SteadyDetector implements AutoCloseable {
       sendWhole = v[i++] != 0;
     }
 
-    /** The values in the native record's field order. */
+    /**
+     * The values in the native record's field order, the order nativeDefaults returns them in and
+     * {@link SteadyDetector#nativeSettingNames} names (the JVM tests hold both to it).
+     */
     int[] values() {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
@@ -281,15 +288,33 @@ public final class SteadyDetector implements AutoCloseable {
   }
 
   /** @return share of the cells changed against the scene at rest, 0 to 1 */
-  public synchronized float getChangedShare() {
+  public synchronized float getChanged() {
     open();
     return changedShare;
   }
 
+  /**
+   * The same as {@link #getChanged}, by its first name.
+   *
+   * @return share of the cells changed against the scene at rest, 0 to 1
+   */
+  public float getChangedShare() {
+    return getChanged();
+  }
+
   /** @return the light change compensated: gain - 1 (0.2: 20 % brighter) */
-  public synchronized float getLightChange() {
+  public synchronized float getLight() {
     open();
     return lightChange;
+  }
+
+  /**
+   * The same as {@link #getLight}, by its first name.
+   *
+   * @return the light change compensated: gain - 1 (0.2: 20 % brighter)
+   */
+  public float getLightChange() {
+    return getLight();
   }
 
   /** @return the measured noise: spread of a resting cell's difference, in grey levels */
@@ -305,9 +330,18 @@ public final class SteadyDetector implements AutoCloseable {
   }
 
   /** @return share of the cells taken for a hand, at the last decision */
-  public synchronized float getSkinShare() {
+  public synchronized float getSkin() {
     open();
     return skinShare;
+  }
+
+  /**
+   * The same as {@link #getSkin}, by its first name.
+   *
+   * @return share of the cells taken for a hand, at the last decision
+   */
+  public float getSkinShare() {
+    return getSkin();
   }
 
   /** @return how far the scene differed from the last page sent beyond its noise, in grey levels,
@@ -345,7 +379,15 @@ public final class SteadyDetector implements AutoCloseable {
     if (handle == 0) throw new IllegalStateException("SteadyDetector is closed");
   }
 
-  private static native int[] nativeDefaults();
+  /** The shipped settings, in the order of {@link #nativeSettingNames}. */
+  static native int[] nativeDefaults();
+
+  /**
+   * The names of the native settings record's fields, a space between, in the order the int[] of
+   * nativeDefaults and nativeCreate holds them: the library's own order, for the tests that hold
+   * {@link Settings} to it.
+   */
+  static native String nativeSettingNames();
 
   private native void nativeCreate(int[] settings);
 }
