@@ -1,6 +1,7 @@
 #include "clip_plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "clip_math.h"
@@ -92,21 +93,24 @@ struct Cast {
   double warm = 0, tint = 0;
 };
 
-// The white balance re-converging after a turn to a new cast, as large as
-// largest (a warm gain), a third of it in tint.
+// The white balance re-converging after a turn to a new cast within
+// largest (a warm gain) of neutral, a third of it in tint; each step a
+// fifth of largest to all of it.
 std::string step_cast(uint32_t seed, uint32_t k, double still, double largest, Cast* cast,
                       CameraSettings* cam) {
   ColourStep s;
   s.start = still + draw(seed, 116, k, -0.2, 0.3);
   s.ramp = draw(seed, 117, k, 0.3, 0.8);
-  Cast to;
-  to.warm = draw(seed, 118, k, -1, 1) * largest;
-  to.tint = draw(seed, 119, k, -1, 1) * largest / 3;
-  s.warm = to.warm - cast->warm;
-  s.tint = to.tint - cast->tint;
-  *cast = to;
+  auto step = [&](double now, uint32_t salt, double most) {
+    const double d = draw(seed, salt, k, 0.2, 1) * most * (mix(seed, k, salt + 10) % 2 ? 1 : -1);
+    return std::fabs(now + d) > most ? -d : d;
+  };
+  s.warm = step(cast->warm, 118, largest);
+  s.tint = step(cast->tint, 119, largest / 3);
+  cast->warm += s.warm;
+  cast->tint += s.tint;
   cam->casts.push_back(s);
-  return std::string("white balance ") + (to.warm > 0 ? "warmer" : "cooler");
+  return std::string("white balance ") + (s.warm > 0 ? "warmer" : "cooler");
 }
 
 // Where the lamp's highlight lies on glossy paper: somewhere on the pages.

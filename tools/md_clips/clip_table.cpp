@@ -63,8 +63,8 @@ void add_phone_clips(std::vector<ClipSetup>* t) {
   t->push_back(c);
   c = base("whitebal", "white balance steps after each turn and drift: chroma casts, luma held", 30,
            7, Desk::kWood, 1, 31, 137);
-  c.cast = 0.09;
-  c.cast_drift = 0.025;
+  c.cast = 0.07;
+  c.cast_drift = 0.02;
   t->push_back(c);
   c = base("glare", "glossy paper: a soft highlight washing out print, moving with a 0.7 px shake",
            30, 7, Desk::kGrey, 3, 3, 138);
@@ -75,7 +75,7 @@ void add_phone_clips(std::vector<ClipSetup>* t) {
            Desk::kCloth, 0, 9, 139);
   c.slow_leaves = true;
   c.focus = true;
-  c.cast = 0.06;
+  c.cast = 0.05;
   c.cast_drift = 0.015;
   c.noise = 3;
   t->push_back(c);
