@@ -6,12 +6,12 @@
 
 namespace qm_clips {
 
-Layout make_layout(int width, int height, bool screen, uint32_t seed) {
+Layout make_layout(int width, int height, bool screen, uint32_t seed, double margin) {
   Layout l;
   l.width = width;
   l.height = height;
   l.scale = width / 640.0;
-  l.margin = 32 * l.scale;
+  l.margin = margin * l.scale;
   l.screen = screen;
   l.page_h = int(height * (screen ? 0.72 : 0.74) + 0.5);
   l.page_w = int(l.page_h * 612.0 / 792.0 + 0.5);
@@ -40,55 +40,98 @@ Look make_look(Desk desk, uint32_t seed) {
   return k;
 }
 
-BookScene::BookScene(const Layout& layout, const Look& look, uint32_t seed)
+View book_place(const std::vector<BookSlide>& slides, const Layout& layout, double t) {
+  double dx = 0, dy = 0, angle = 0;
+  for (const BookSlide& b : slides) {
+    if (t <= b.time) continue;
+    // Friction: fast at first, slowing to a stop.
+    const double r = std::min(1.0, (t - b.time) / b.duration);
+    const double q = 1 - (1 - r) * (1 - r);
+    dx += b.dx * layout.scale * q;
+    dy += b.dy * layout.scale * q;
+    angle += b.angle * kPi / 180 * q;
+  }
+  // book = R(-angle) (world - middle - shift) + middle
+  const double c = dcos(angle), s = dsin(angle);
+  const double mx = layout.gutter, my = layout.top + 0.5 * layout.page_h;
+  View v;
+  v.a = c;
+  v.b = s;
+  v.c = -s;
+  v.d = c;
+  v.e = mx - c * (mx + dx) - s * (my + dy);
+  v.f = my + s * (mx + dx) - c * (my + dy);
+  return v;
+}
+
+BookScene::BookScene(const Layout& layout, const Look& look, uint32_t seed, bool desk_layer)
     : layout_(layout), look_(look), seed_(seed) {
   const Layout& l = layout_;
   tw_ = int(2 * (l.width + 2 * l.margin)) + 2;
   th_ = int(2 * (l.height + 2 * l.margin)) + 2;
   tex_.resize(size_t(tw_) * size_t(th_) * 3);
-  const double s = l.scale;
-  const double left = l.gutter - l.page_w, right = l.gutter + l.page_w;
-  const double top = l.top, bottom = l.top + l.page_h;
-  const double stack = 0.012 * l.page_h, board = 0.024 * l.page_h;
+  if (desk_layer) desk_.resize(tex_.size());
   for (int j = 0; j < th_; ++j) {
     const double y = j * 0.5 - l.margin;
     for (int i = 0; i < tw_; ++i) {
       const double x = i * 0.5 - l.margin;
-      Rgb c;
-      // Distance outside the cover board (0 inside it).
-      const double dx = std::max({left - board - x, x - right - board, 0.0});
-      const double dy = std::max({top - board - y, y - bottom - board, 0.0});
-      const bool on_board = dx == 0 && dy == 0;
-      if (x >= left && x < right && y >= top && y < bottom) {
-        c = page_rgb(1.0, x < l.gutter ? l.gutter - x : x - l.gutter, x, y);
-      } else if (x >= left - stack && x < right + stack && y >= top - stack * 0.3 &&
-                 y < bottom + stack) {
-        // The edges of the stacked leaves: fine lines, paper grey.
-        const double d = std::max({left - x, x - right, y - bottom, 0.0});
-        const double lines = 0.82 + 0.1 * dsin(d / s * 2 * kPi / 1.4);
-        c = look_.paper * (lines * light(x, y));
-      } else if (on_board) {
-        const double edge = std::min(
-            {x - (left - board), right + board - x, y - (top - board), bottom + board - y});
-        c = look_.cover * ((0.8 + 0.2 * smoothstep(0, 3 * s, edge)) * light(x, y));
-      } else {
-        // The desk, darker in the book's contact shadow.
-        const double d = dx > dy ? dx : dy;
-        c = desk_rgb(x, y) * (light(x, y) * (1 - 0.35 * smoothstep(8 * s, 0, d)));
-      }
-      if (l.screen) {
-        const double bezel = 8 * s;
-        if (x >= l.screen_x0 - bezel && x < l.screen_x1 + bezel && y >= l.screen_y0 - bezel &&
-            y < l.screen_y1 + bezel)
-          c = Rgb{20, 20, 22} * light(x, y);
-      }
-      put(i, j, c);
+      put(&tex_, i, j, painted(x, y, false));
+      if (desk_layer) put(&desk_, i, j, painted(x, y, true));
     }
   }
 }
 
-void BookScene::put(int i, int j, Rgb c) {
-  float* t = &tex_[(size_t(j) * size_t(tw_) + size_t(i)) * 3];
+Rgb BookScene::painted(double x, double y, bool desk_alone) const {
+  const Layout& l = layout_;
+  const double s = l.scale;
+  const double left = l.gutter - l.page_w, right = l.gutter + l.page_w;
+  const double top = l.top, bottom = l.top + l.page_h;
+  const double stack = 0.012 * l.page_h, board = 0.024 * l.page_h;
+  Rgb c;
+  // Distance outside the cover board (0 inside it).
+  const double dx = std::max({left - board - x, x - right - board, 0.0});
+  const double dy = std::max({top - board - y, y - bottom - board, 0.0});
+  const bool on_board = dx == 0 && dy == 0;
+  if (desk_alone) {
+    c = desk_rgb(x, y) * light(x, y);
+  } else if (x >= left && x < right && y >= top && y < bottom) {
+    c = page_rgb(1.0, x < l.gutter ? l.gutter - x : x - l.gutter, x, y);
+  } else if (x >= left - stack && x < right + stack && y >= top - stack * 0.3 &&
+             y < bottom + stack) {
+    // The edges of the stacked leaves: fine lines, paper grey.
+    const double d = std::max({left - x, x - right, y - bottom, 0.0});
+    const double lines = 0.82 + 0.1 * dsin(d / s * 2 * kPi / 1.4);
+    c = look_.paper * (lines * light(x, y));
+  } else if (on_board) {
+    const double edge =
+        std::min({x - (left - board), right + board - x, y - (top - board), bottom + board - y});
+    c = look_.cover * ((0.8 + 0.2 * smoothstep(0, 3 * s, edge)) * light(x, y));
+  } else {
+    // The desk, darker in the book's contact shadow.
+    const double d = dx > dy ? dx : dy;
+    c = desk_rgb(x, y) * (light(x, y) * (1 - 0.35 * smoothstep(8 * s, 0, d)));
+  }
+  if (l.screen) {
+    const double bezel = 8 * s;
+    if (x >= l.screen_x0 - bezel && x < l.screen_x1 + bezel && y >= l.screen_y0 - bezel &&
+        y < l.screen_y1 + bezel) {
+      c = Rgb{20, 20, 22} * light(x, y);
+    }
+  }
+  return c;
+}
+
+double BookScene::contact_shadow(double bx, double by) const {
+  const Layout& l = layout_;
+  const double board = 0.024 * l.page_h;
+  const double dx =
+      std::max({l.gutter - l.page_w - board - bx, bx - l.gutter - l.page_w - board, 0.0});
+  const double dy = std::max({l.top - board - by, by - l.top - l.page_h - board, 0.0});
+  return 1 - 0.35 * smoothstep(8 * l.scale, 0, dx > dy ? dx : dy);
+}
+
+void BookScene::put(std::vector<float>* tex, int i, int j, Rgb c) {
+  float* t = &(*tex)[(size_t(j) * size_t(tw_) + size_t(i)) * 3];
   t[0] = float(c.r);
   t[1] = float(c.g);
   t[2] = float(c.b);
@@ -104,18 +147,36 @@ void BookScene::set_page(int side, const Grey& print) {
       const double x = (i0 + a) * 0.5 - l.margin;
       const double u = side == 0 ? l.gutter - x : x - l.gutter;
       const int pa = std::min(a, print.w - 1), pb = std::min(b, print.h - 1);
-      put(i0 + a, j0 + b, page_rgb(print.at(pa, pb), u, x, y));
+      put(&tex_, i0 + a, j0 + b, page_rgb(print.at(pa, pb), u, x, y));
     }
   }
 }
 
-Rgb BookScene::sample(double x, double y) const {
+Rgb BookScene::sample(double x, double y) const { return texel(tex_, x, y); }
+
+Rgb BookScene::sample_slid(double x, double y, double bx, double by) const {
+  const Layout& l = layout_;
+  const double board = 0.024 * l.page_h;
+  const bool on_book = bx >= l.gutter - l.page_w - board && bx < l.gutter + l.page_w + board &&
+                       by >= l.top - board && by < l.top + l.page_h + board;
+  // The book keeps its print but not its light: the lamp stays.
+  if (on_book) return texel(tex_, bx, by) * (light(x, y) / light(bx, by));
+  return texel(desk_, x, y) * contact_shadow(bx, by);
+}
+
+bool BookScene::on_page(double bx, double by) const {
+  const Layout& l = layout_;
+  return bx >= l.gutter - l.page_w && bx < l.gutter + l.page_w && by >= l.top &&
+         by < l.top + l.page_h;
+}
+
+Rgb BookScene::texel(const std::vector<float>& tex, double x, double y) const {
   double fx = (x + layout_.margin) * 2, fy = (y + layout_.margin) * 2;
   fx = clampd(fx, 0, tw_ - 2.001);
   fy = clampd(fy, 0, th_ - 2.001);
   const int i = int(fx), j = int(fy);
   const double tx = fx - i, ty = fy - j;
-  const float* a = &tex_[(size_t(j) * size_t(tw_) + size_t(i)) * 3];
+  const float* a = &tex[(size_t(j) * size_t(tw_) + size_t(i)) * 3];
   const float* c = a + size_t(tw_) * 3;
   const double w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
   return {w00 * a[0] + w10 * a[3] + w01 * c[0] + w11 * c[3],

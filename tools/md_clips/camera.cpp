@@ -24,7 +24,21 @@ Camera::Camera(const CameraSettings& settings, const Layout& layout, uint32_t se
     }
 }
 
-void Camera::offset(double t, double* dx, double* dy, double* angle) const {
+namespace {
+
+// Where a hunting lens stands at time t, in parts of the hunt's furthest
+// reach: out of focus one way and back over the first 70 %, a third as far
+// the other way over the rest; 0 in focus.
+double lens_offset(const FocusHunt& h, double t) {
+  const double q = (t - h.start) / h.duration;
+  if (q <= 0 || q >= 1) return 0;
+  if (q < 0.7) return dsin(kPi * q / 0.7);
+  return -0.35 * dsin(kPi * (q - 0.7) / 0.3);
+}
+
+}  // namespace
+
+void Camera::offset(double t, double* dx, double* dy, double* angle, double* zoom) const {
   const double s = layout_.scale, a = settings_.shake * s;
   const double* p = phase_;
   // Tremor at 8 to 12 Hz, and a slow drift of about the same size.
@@ -36,10 +50,14 @@ void Camera::offset(double t, double* dx, double* dy, double* angle) const {
   const double sy = 0.6 * dsin(2 * kPi * 0.17 * t + p[8]) + 0.4 * dsin(2 * kPi * 0.39 * t + p[9]);
   *dx = base_dx_ + a * (tx + 0.8 * sx);
   *dy = base_dy_ + a * (ty + 0.8 * sy);
-  const double turn = settings_.shake > 0 ? 0.1 * std::min(1.0, settings_.shake) : 0.0;
+  // The rotation's wave has an RMS of 0.51 of its amplitude.
+  const double turn = settings_.rotation > 0 ? settings_.rotation / 0.51
+                      : settings_.shake > 0  ? 0.1 * std::min(1.0, settings_.shake)
+                                             : 0.0;
   *angle = base_angle_ +
            turn * kPi / 180 *
                (0.6 * dsin(2 * kPi * 0.3 * t + p[10]) + 0.4 * dsin(2 * kPi * 9.6 * t + p[11]));
+  *zoom = 1;
   for (const Bump& b : settings_.bumps) {
     if (t <= b.time) continue;
     const double r = t - b.time;
@@ -47,12 +65,21 @@ void Camera::offset(double t, double* dx, double* dy, double* angle) const {
     *dx += b.dx * s * move;
     *dy += b.dy * s * move;
   }
+  for (const PhoneMove& m : settings_.moves) {
+    if (t <= m.time) continue;
+    const double q = ease((t - m.time) / m.duration);
+    *dx += m.dx * s * q;
+    *dy += m.dy * s * q;
+    *zoom *= 1 + m.zoom * q;
+  }
+  for (const FocusHunt& h : settings_.hunts) *zoom *= 1 + h.breathing * lens_offset(h, t);
 }
 
 View Camera::view(double t) const {
-  double dx, dy, angle;
-  offset(t, &dx, &dy, &angle);
-  const double c = dcos(angle), s = dsin(angle);
+  double dx, dy, angle, zoom;
+  offset(t, &dx, &dy, &angle, &zoom);
+  // A picture zoom times larger shows a world zoom times smaller.
+  const double c = dcos(angle) / zoom, s = dsin(angle) / zoom;
   const double cx = 0.5 * layout_.width, cy = 0.5 * layout_.height;
   View v;
   v.a = c;
@@ -61,6 +88,7 @@ View Camera::view(double t) const {
   v.d = c;
   v.e = cx - c * cx + s * cy + dx;
   v.f = cy - s * cx - c * cy + dy;
+  v.zoom2 = zoom * zoom;
   return v;
 }
 
@@ -95,6 +123,33 @@ double Camera::row_light(double t, int y) const {
   if (settings_.flicker <= 0) return 1;
   const double row_time = t + settings_.readout_time * y / layout_.height;
   return 1 + settings_.flicker * dsin(2 * kPi * 100 * row_time + phase_[2]);
+}
+
+void Camera::white_balance(double t, double gains[3]) const {
+  double warm = 0, tint = 0;
+  for (const ColourStep& c : settings_.casts) {
+    const double q = ease((t - c.start) / c.ramp);
+    warm += c.warm * q;
+    tint += c.tint * q;
+  }
+  if (settings_.cast_drift > 0) {
+    const double p = settings_.drift_period;
+    warm += settings_.cast_drift * dsin(2 * kPi * t / (1.3 * p) + phase_[3]);
+    tint += 0.3 * settings_.cast_drift * dsin(2 * kPi * t / (0.7 * p) + phase_[4]);
+  }
+  const double r = 1 + warm, g = 1 - tint, b = 1 - warm;
+  // Grey keeps its luma.
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  gains[0] = r / y;
+  gains[1] = g / y;
+  gains[2] = b / y;
+}
+
+double Camera::focus_blur(double t) const {
+  double sigma = 0;
+  for (const FocusHunt& h : settings_.hunts)
+    sigma = std::max(sigma, h.sigma * std::fabs(lens_offset(h, t)));
+  return sigma * layout_.scale;
 }
 
 void Camera::expose(const std::vector<float>& yuv, int64_t frame, std::vector<uint8_t>* out) const {

@@ -32,8 +32,9 @@ std::string truth_text(const ClipSetup& setup, const ClipResult& clip) {
   return s;
 }
 
-std::string corpus_text(const std::vector<ClipSetup>& clips) {
+std::string corpus_text(const std::vector<ClipSetup>& clips, const std::string& drawn_from) {
   std::string s = "# Clips written by md-clips: video, truth, timestamps\n";
+  if (!drawn_from.empty()) s += "# " + drawn_from + "\n";
   for (const ClipSetup& c : clips) {
     const std::string n = c.name();
     s += n + ".y4m " + n + ".truth " + n + ".times\n";

@@ -14,8 +14,9 @@ namespace qm_clips {
 
 std::string times_text(const ClipResult& clip);
 std::string truth_text(const ClipSetup& setup, const ClipResult& clip);
-// "NAME.y4m NAME.truth NAME.times" a line, after a comment.
-std::string corpus_text(const std::vector<ClipSetup>& clips);
+// "NAME.y4m NAME.truth NAME.times" a line, after a comment and, when not
+// empty, a second one saying what the set was drawn from.
+std::string corpus_text(const std::vector<ClipSetup>& clips, const std::string& drawn_from = "");
 
 // Renders the clip into dir (which must exist). False with a message naming
 // the file that could not be written.

@@ -52,6 +52,22 @@ inline double ease(double t) { return smoothstep(0.0, 1.0, t); }
 // with the Hermite ramp.
 double value_noise(double x, double y, uint32_t seed);
 
+// A rotation, scale and shift of the plane: (a x + b y + e, c x + d y + f).
+// The camera's view maps screen pixels to the world; a slid book's place
+// maps the world to where the book was painted.
+struct View {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  double zoom2 = 1;  // 1 / (a d - b c), the scale's square
+  double x(double sx, double sy) const { return a * sx + b * sy + e; }
+  double y(double sx, double sy) const { return c * sx + d * sy + f; }
+  // The inverse map: the transposed rotation, scaled back.
+  double back_x(double wx, double wy) const { return (a * (wx - e) + c * (wy - f)) * zoom2; }
+  double back_y(double wx, double wy) const { return (b * (wx - e) + d * (wy - f)) * zoom2; }
+  bool operator==(const View& o) const {
+    return a == o.a && b == o.b && c == o.c && d == o.d && e == o.e && f == o.f;
+  }
+};
+
 }  // namespace qm_clips
 
 #endif  // QM_TOOLS_CLIPS_CLIP_MATH_H_

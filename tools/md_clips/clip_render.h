@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clip_plan.h"
 #include "clip_table.h"
 #include "page_images.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera.h"
 #include "clip_math.h"
 
 namespace qm_clips {
@@ -25,6 +26,89 @@ ClipSetup base(const char* condition, const char* what, int fps, int turns, Desk
   c.first_page = first_page;
   c.seed = seed;
   return c;
+}
+
+// The conditions a phone adds, each alone and some combined.
+void add_phone_clips(std::vector<ClipSetup>* t) {
+  ClipSetup c;
+  c = base("settle", "leaves landing with the free edge lifted 4-14 px, creeping flat in 1.0-1.7 s",
+           30, 7, Desk::kGrey, 1, 7, 131);
+  c.slow_leaves = true;
+  t->push_back(c);
+  c = base("move", "the phone moved during rests: zoom up to 6 %, 4-20 px aside over 0.5-1 s, held",
+           30, 6, Desk::kWood, 2, 11, 132);
+  c.phone_moves = true;
+  c.rest_min = 2.5;
+  c.rest_max = 4;
+  t->push_back(c);
+  c = base("slide", "the book knocked during rests: it slides 10-40 px on the desk", 24, 6,
+           Desk::kCloth, 3, 15, 133);
+  c.book_slides = true;
+  c.rest_min = 2.5;
+  c.rest_max = 4;
+  t->push_back(c);
+  c = base("handheld", "heavy handheld shake: 2.5 px RMS, 0.2 degrees RMS rotation, tremor", 30, 7,
+           Desk::kWood, 4, 19, 134);
+  c.shake = 2.5 / kShakeRms;
+  c.rotation = 0.2;
+  t->push_back(c);
+  c = base("focus", "autofocus hunting after each turn and at the start, re-lock pulses in rests",
+           30, 7, Desk::kGrey, 0, 23, 135);
+  c.focus = true;
+  t->push_back(c);
+  c = base("firstpage", "opens on a spread in view from the start, under 2.5 px shake", 30, 5,
+           Desk::kCloth, 2, 27, 136);
+  c.open_on_page = true;
+  c.shake = 2.5;
+  t->push_back(c);
+  c = base("whitebal", "white balance steps after each turn and drift: chroma casts, luma held", 30,
+           7, Desk::kWood, 1, 31, 137);
+  c.cast = 0.07;
+  c.cast_drift = 0.02;
+  t->push_back(c);
+  c = base("glare", "glossy paper: a soft highlight washing out print, moving with a 0.7 px shake",
+           30, 7, Desk::kGrey, 3, 3, 138);
+  c.glare = 0.75;
+  c.shake = 0.7;
+  t->push_back(c);
+  c = base("combined4", "slow leaves, autofocus hunting, white balance, noise 3", 30, 7,
+           Desk::kCloth, 0, 9, 139);
+  c.slow_leaves = true;
+  c.focus = true;
+  c.cast = 0.05;
+  c.cast_drift = 0.015;
+  c.noise = 3;
+  t->push_back(c);
+  c = base("combined5", "heavy shake, phone moves, a book slide, glare, exposure steps", 24, 6,
+           Desk::kWood, 2, 13, 140);
+  c.shake = 2.5 / kShakeRms;
+  c.rotation = 0.2;
+  c.phone_moves = true;
+  c.book_slides = true;
+  c.glare = 0.6;
+  c.ae = 0.3;
+  c.rest_min = 2.5;
+  c.rest_max = 4;
+  t->push_back(c);
+  c = base("combined6",
+           "opens on a page; heavy shake, focus, resting hands, white balance, noise 3", 30, 5,
+           Desk::kGrey, 4, 17, 141);
+  c.width = 1280;
+  c.height = 720;
+  c.open_on_page = true;
+  c.shake = 2.5 / kShakeRms;
+  c.rotation = 0.2;
+  c.focus = true;
+  c.hand_rest = true;
+  c.cast_drift = 0.03;
+  c.noise = 3;
+  c.rest_max = 3;
+  t->push_back(c);
+}
+
+bool phone_condition(const ClipSetup& c) {
+  return c.slow_leaves || c.phone_moves || c.book_slides || c.focus || c.open_on_page ||
+         c.rotation > 0 || c.cast > 0 || c.cast_drift > 0 || c.glare > 0;
 }
 
 std::vector<ClipSetup> make_table() {
@@ -165,6 +249,7 @@ std::vector<ClipSetup> make_table() {
   c.rest_min = 2.5;
   c.rest_max = 4.5;
   t.push_back(c);
+  add_phone_clips(&t);
   return t;
 }
 
@@ -178,9 +263,10 @@ const std::vector<ClipSetup>& clip_table() {
 bool select_clips(const std::string& set, std::vector<ClipSetup>* clips, std::string* error) {
   clips->clear();
   const std::vector<ClipSetup>& table = clip_table();
-  if (set == "all" || set == "ci") {
+  if (set == "all" || set == "ci" || set == "phone") {
     for (const ClipSetup& c : table)
-      if (set == "all" || c.ci) clips->push_back(c);
+      if (set == "all" || (set == "ci" && c.ci) || (set == "phone" && phone_condition(c)))
+        clips->push_back(c);
     return true;
   }
   size_t i = 0;
@@ -200,168 +286,14 @@ bool select_clips(const std::string& set, std::vector<ClipSetup>* clips, std::st
   return true;
 }
 
-double PassingShadow::factor(double x, double y, double t) const {
-  if (t <= start || t >= end) return 1;
-  const double q = ease((t - start) / (end - start));
-  const double dx = (x - lerp(x0, x1, q)) / rx, dy = (y - lerp(y0, y1, q)) / ry;
-  const double d = dx * dx + dy * dy;
-  if (d >= 1) return 1;
-  return 1 - depth * smoothstep(1.0, 0.45, d);
-}
-
-namespace {
-
-void add(std::string* note, const std::string& what) {
-  *note += (note->empty() ? "; " : ", ") + what;
-}
-
-}  // namespace
-
-ClipPlan plan_clip(const ClipSetup& setup) {
-  ClipPlan p;
-  const uint32_t seed = setup.seed;
-  p.layout = make_layout(setup.width, setup.height, setup.screen, seed);
-  p.look = make_look(setup.desk, seed);
-  CameraSettings& cam = p.camera;
-  cam.noise = setup.noise;
-  cam.blotch = setup.blotch;
-  cam.drift = setup.drift;
-  cam.drift_period = draw(seed, 51, 0, 3.5, 8);
-  cam.flicker = setup.flicker;
-  cam.shake = setup.shake;
-  cam.exposure_time = setup.fps >= 30 ? 1 / 60.0 : (setup.fps >= 24 ? 1 / 48.0 : 1 / 25.0);
-  const double w = setup.width, h = setup.height;
-  double gain = 1;  // where the exposure steps have taken it
-  double t = 0;
-  for (int k = 0; k < setup.turns; ++k) {
-    const uint32_t kk = uint32_t(k);
-    Turn turn;
-    turn.duration = draw(seed, 52, kk, setup.turn_min, setup.turn_max);
-    // The clip opens on the first turn under way.
-    turn.start = k == 0 ? -0.15 * turn.duration : t;
-    turn.skin = setup.skin;
-    turn.seed = mix(seed, kk, 53);
-    turn.from_bottom = mix(seed, kk, 54) % 4 == 0;
-    turn.release = mix(seed, kk, 55) % 4 != 0;
-    turn.top_corner = mix(seed, kk, 56) % 5 == 0;
-    if (setup.hand_rest && k % 2 == 0) turn.rest = draw(seed, 57, kk, 2, setup.hand_rest_max);
-    if (setup.curl && k % 3 != 2) {
-      turn.curl = draw(seed, 58, kk, 10, 16);
-      turn.settle = draw(seed, 59, kk, 1, 2);
-    } else {
-      turn.curl = draw(seed, 58, kk, 1.5, 3);
-      turn.settle = draw(seed, 59, kk, 0.15, 0.3);
-    }
-    const TurnTimes tt = turn_times(turn);
-    p.turns.push_back(turn);
-    const double still = std::max(tt.land + turn.settle, tt.hand_out) + 0.05;
-    double rest = draw(seed, 60, kk, setup.rest_min, setup.rest_max);
-    if (k == setup.turns - 1) rest = setup.length > 0 ? setup.length - still : std::max(rest, 2.5);
-    std::string note;
-    if (setup.ae > 0) {
-      ExposureStep s;
-      s.start = still + draw(seed, 61, kk, -0.25, 0.2);
-      s.ramp = draw(seed, 62, kk, 0.2, 0.5);
-      const double size = draw(seed, 63, kk, 0.1, setup.ae);
-      // Up or down, whichever brings the exposure back toward its start.
-      const bool up = gain < 0.95 ? true : (gain > 1.05 ? false : mix(seed, kk, 64) % 2 == 0);
-      s.size = up ? size : -size / (1 + size);
-      gain *= 1 + s.size;
-      cam.steps.push_back(s);
-      add(&note, std::string("exposure ") + (up ? "+" : "-") +
-                     std::to_string(int(size * 100 + 0.5)) + " %");
-    }
-    if (setup.bump && k % 2 == 1) {
-      Bump b;
-      b.time = still + draw(seed, 65, kk, 0.35, 0.6) * rest;
-      const double size = draw(seed, 66, kk, 5, 15), angle = draw(seed, 67, kk, 0, 2 * kPi);
-      b.dx = size * dcos(angle);
-      b.dy = size * dsin(angle);
-      cam.bumps.push_back(b);
-      add(&note, "bump " + std::to_string(int(size + 0.5)) + " px");
-    }
-    if (setup.shadow && k % 2 == 1) {
-      PassingShadow s;
-      s.start = still + 0.3;
-      s.end = s.start + std::min(draw(seed, 68, kk, 2, 3), rest - 0.6);
-      s.x0 = -0.35 * w;
-      s.y0 = 0.55 * h;
-      s.x1 = 0.3 * w;
-      s.y1 = -0.45 * h;
-      s.rx = 0.3 * w;
-      s.ry = 0.28 * h;
-      s.depth = draw(seed, 69, kk, 0.25, 0.4);
-      p.shadows.push_back(s);
-      add(&note, "a shadow passing");
-    }
-    if (turn.rest > 0) add(&note, "after a resting hand");
-    if (turn.curl > 5) add(&note, "the leaf landed curled");
-    p.page_notes.push_back(note);
-    t = still + rest;
-  }
-  p.seconds = t;
-  return p;
-}
-
-FrameState frame_state(const ClipPlan& plan, const Camera& camera, double t) {
-  FrameState st;
-  const double e = plan.camera.exposure_time;
-  const Layout& l = plan.layout;
-  for (size_t k = 0; k < plan.turns.size(); ++k) {
-    const Turn& turn = plan.turns[k];
-    if (turn.start <= t + e) st.turn = int(k);
-    const TurnTimes tt = turn_times(turn);
-    for (int i = 0; i <= 2; ++i) {
-      const double s = t + e * i / 2;
-      if (s >= tt.lift && s <= tt.gone)
-        st.lift = std::max(st.lift, leaf_lift(leaf_at(turn, s, l), l));
-      if (s >= turn.start && s < tt.hand_out && !st.hand) {
-        const View v = camera.view(s);
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int c = 0; c < 4; ++c) {
-          const double sx = (c & 1) ? l.width : 0, sy = (c & 2) ? l.height : 0;
-          x0 = std::min(x0, v.x(sx, sy));
-          x1 = std::max(x1, v.x(sx, sy));
-          y0 = std::min(y0, v.y(sx, sy));
-          y1 = std::max(y1, v.y(sx, sy));
-        }
-        st.hand = hand_touches(hand_shape(hand_at(turn, s, l), l.scale), x0, y0, x1, y1);
-      }
-    }
-  }
-  return st;
-}
-
-bool truth_pages(const ClipPlan& plan, const Camera& camera, const std::vector<FrameTime>& frames,
-                 std::vector<PageRange>* pages, std::string* error) {
-  pages->clear();
-  bool in_page = false, moved = false;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const FrameState st = frame_state(plan, camera, frames[i].t);
-    const bool still = st.lift < 0.25 && !st.hand;
-    if (!still) {
-      in_page = false;
-      moved = true;
-      continue;
-    }
-    if (in_page) {
-      pages->back().last = int64_t(i);
-      continue;
-    }
-    if (!moved) {
-      *error = "frame " + std::to_string(i) + " lies still before any movement";
-      return false;
-    }
-    pages->push_back({int64_t(i), int64_t(i)});
-    in_page = true;
-    moved = false;
-  }
-  if (pages->size() != plan.turns.size()) {
-    *error = std::to_string(pages->size()) + " still stretches for " +
-             std::to_string(plan.turns.size()) + " turns";
-    return false;
-  }
-  return true;
+ClipSetup drawn_clip(const ClipSetup& clip, uint32_t set_seed) {
+  ClipSetup c = clip;
+  c.seed = mix(set_seed, clip.seed, 0x5E7);
+  c.first_page = int(mix(c.seed, 1) % 1000);
+  c.desk = Desk(mix(c.seed, 2) % 3);
+  c.skin = int(mix(c.seed, 3) % 5);
+  c.place_print = true;
+  return c;
 }
 
 }  // namespace qm_clips

@@ -40,6 +40,28 @@ void tangent(const LeafShape& leaf, const Layout& l, double edge, double u, doub
       *s = s2;
     }
   }
+  if (leaf.lift > 0) {
+    // The free edge's lift over the last 40 %: height h ((u - u0) / len)^2.
+    const double len = 0.4 * l.page_w, u0 = l.page_w - len;
+    if (u > u0) {
+      const double slope = 2 * leaf.lift * (u - u0) / (len * len);
+      const double n = 1 / std::sqrt(1 + slope * slope);
+      const double ca = n, sa = slope * n;
+      const double c2 = *c * ca + *s * sa, s2 = *s * ca - *c * sa;
+      *c = c2;
+      *s = s2;
+    }
+  }
+}
+
+// The landed leaf's free edge, pixels at 640x480, r seconds after landing:
+// a steady creep that slows a little near the end, to a quarter pixel at
+// turn.flat, then the last of it within a few tenths of a second.
+double edge_lift_at(const Turn& turn, double r) {
+  if (turn.edge_lift <= 0) return 0;
+  if (r >= turn.flat) return 0.25 * dexp(-(r - turn.flat) / 0.12);
+  const double left = 1 - r / turn.flat;
+  return 0.25 + (turn.edge_lift - 0.25) * left * std::sqrt(std::sqrt(left));
 }
 
 }  // namespace
@@ -62,7 +84,10 @@ TurnTimes turn_times(const Turn& turn) {
   t.land = t.release + (turn.release ? 0.22 : 0.06) * d;
   const double curl = std::max(turn.curl, 0.3);
   t.tau = turn.settle / dlog(curl / 0.25);
+  t.flat = t.land + std::max(turn.settle, turn.flat);
   t.gone = t.land + t.tau * dlog(curl / 0.02);
+  // The free edge's tail: a quarter pixel to a fiftieth.
+  if (turn.edge_lift > 0) t.gone = std::max(t.gone, t.land + turn.flat + 0.12 * dlog(12.5));
   t.hand_out = turn.start + d + turn.rest;
   return t;
 }
@@ -76,6 +101,7 @@ LeafShape leaf_at(const Turn& turn, double t, const Layout& layout) {
   const double curl = turn.curl * layout.scale;
   LeafShape leaf;
   leaf.top_corner = turn.top_corner;
+  leaf.parallax = turn.parallax;
   if (t < tt.lift) return leaf;
   if (t < sweep) {
     leaf.edge = 0.7 * ease((t - tt.lift) / (sweep - tt.lift));
@@ -88,9 +114,11 @@ LeafShape leaf_at(const Turn& turn, double t, const Layout& layout) {
     leaf.root = target + (kPi - target) * q * q;
     leaf.edge = std::min(kPi, leaf.root + lead_end * (1 - q));
     leaf.bulge = curl * q;
+    leaf.lift = turn.edge_lift * layout.scale * q;
   } else {
     leaf.root = leaf.edge = kPi;
     leaf.bulge = curl * dexp(-(t - tt.land) / tt.tau);
+    leaf.lift = edge_lift_at(turn, t - tt.land) * layout.scale;
   }
   return leaf;
 }
@@ -114,8 +142,10 @@ double leaf_lift(const LeafShape& leaf, const Layout& l) {
 }
 
 void LeafRaster::draw(const LeafShape& leaf, const Layout& l) {
-  x0_ = l.gutter - l.page_w - 4;
-  w_ = l.page_w * 2 + l.page_w / 2 + 8;
+  // Seen in perspective, a lifted free edge lies further out.
+  const int pad = leaf.parallax > 0 ? 4 + int(16 * l.scale) : 4;
+  x0_ = l.gutter - l.page_w - pad;
+  w_ = l.page_w * 2 + l.page_w / 2 + 2 * pad;
   y0_ = l.top;
   h_ = l.page_h;
   const size_t n = size_t(w_) * size_t(h_);
@@ -174,6 +204,15 @@ void LeafRaster::draw(const LeafShape& leaf, const Layout& l) {
       xs[i] = lerp(kx[a + i], kx[b + i], f);
       zs[i] = lerp(kz[a + i], kz[b + i], f);
     }
+    // Where the camera sees each point: a raised one further from the
+    // frame's centre (across the rows only).
+    const double* seen = xs.data();
+    if (leaf.parallax > 0) {
+      seen_x_.resize(m);
+      for (size_t i = 0; i < m; ++i)
+        seen_x_[i] = xs[i] + zs[i] * (xs[i] + x0_ - 0.5 * l.width) * leaf.parallax;
+      seen = seen_x_.data();
+    }
     float* u = &u_[size_t(row) * size_t(w_)];
     float* light = &light_[size_t(row) * size_t(w_)];
     for (int col = std::max(0, lo_[size_t(row)]); col <= hi_[size_t(row)]; ++col) {
@@ -186,14 +225,15 @@ void LeafRaster::draw(const LeafShape& leaf, const Layout& l) {
     int lo = w_, hi = -1, dlo = w_, dhi = -1;
     for (int i = 0; i < steps; ++i) {
       const double xa = xs[size_t(i)], xb = xs[size_t(i) + 1];
-      const double mn = std::min(xa, xb), mx = std::max(xa, xb);
+      const double va = seen[i], vb = seen[i + 1];
+      const double mn = std::min(va, vb), mx = std::max(va, vb);
       const int c0 = std::max(0, int(std::ceil(mn))), c1 = std::min(w_ - 1, int(std::floor(mx)));
       // The segment's direction (unit steps along the leaf).
       const double c = xb - xa, s = zs[size_t(i) + 1] - zs[size_t(i)];
       const double ndl = c > 0 ? -kLightX * s + kLightZ * c : kLightX * s - kLightZ * c;
       const double shade = 0.55 + 0.45 * std::max(0.0, ndl) / kLightZ;
       for (int col = c0; col <= c1; ++col) {
-        const double t = mx > mn ? (col - xa) / (xb - xa) : 0.0;
+        const double t = mx > mn ? (col - va) / (vb - va) : 0.0;
         const double zc = lerp(zs[size_t(i)], zs[size_t(i) + 1], t);
         if (zc < zbuf_[size_t(col)]) continue;
         zbuf_[size_t(col)] = float(zc);
@@ -299,7 +339,9 @@ void leaf_corner(const LeafShape& leaf, const Layout& l, double* x, double* z) {
   held_point(leaf, l, corner_row(leaf, l), x, z);
 }
 
-HandPose hand_at(const Turn& turn, double t, const Layout& l) {
+namespace {
+
+HandPose hand_pose(const Turn& turn, double t, const Layout& l) {
   const TurnTimes tt = turn_times(turn);
   HandPose pose;
   if (t < turn.start || t >= tt.hand_out) return pose;
@@ -391,6 +433,18 @@ HandPose hand_at(const Turn& turn, double t, const Layout& l) {
   pose.height = lerp(from_height, 35 * s, q);
   pose.grip = lerp(0.4, 0.1, q);
   pose.dir = lerp(from_dir, dir0, q);
+  return pose;
+}
+
+}  // namespace
+
+HandPose hand_at(const Turn& turn, double t, const Layout& l) {
+  HandPose pose = hand_pose(turn, t, l);
+  if (pose.present && turn.parallax > 0) {
+    // Seen in perspective, as the leaf it holds.
+    pose.x += pose.height * (pose.x - 0.5 * l.width) * turn.parallax;
+    pose.y += pose.height * (pose.y - 0.5 * l.height) * turn.parallax;
+  }
   return pose;
 }
 

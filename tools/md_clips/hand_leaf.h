@@ -6,7 +6,10 @@
 // curve of arc length page_w whose angle grows from the gutter to the free
 // edge (0 lying on the right page, pi on the left); the lifted corner's rows
 // lead the others. A leaf that has landed may still bulge near the gutter;
-// the bulge sinks exponentially.
+// the bulge sinks exponentially. It may also land with its free edge lifted,
+// which creeps down at a steady fraction of a pixel a frame; seen by a camera
+// at a finite height, whose picture of a raised point lies further from the
+// frame's centre, that edge then creeps across the picture.
 #ifndef QM_TOOLS_CLIPS_HAND_LEAF_H_
 #define QM_TOOLS_CLIPS_HAND_LEAF_H_
 
@@ -29,6 +32,9 @@ struct Turn {
   bool top_corner = false;  // the top corner lifted, not the bottom one
   double curl = 2.5;        // the landed leaf's bulge, pixels at 640x480
   double settle = 0.23;     // seconds until the bulge is below a quarter pixel
+  double edge_lift = 0;     // the landed leaf's free edge, pixels at 640x480 above the page
+  double flat = 0;          // seconds until that edge is below a quarter pixel
+  double parallax = 0;      // 1 / the camera's height in world pixels (0: seen from afar)
   int skin = 0;             // which skin tone
   uint32_t seed = 0;
 };
@@ -39,6 +45,7 @@ struct TurnTimes {
   double release;   // the hand lets go (or the leaf is down, when carried)
   double land;      // the leaf lies on the left page
   double tau;       // the bulge's time constant
+  double flat;      // the leaf lies flat: bulge and edge below a quarter pixel
   double gone;      // the bulge is below 1/50 pixel: the leaf is part of the book
   double hand_out;  // the hand's path ends, off the frame
 };
@@ -48,6 +55,8 @@ struct LeafShape {
   double root = 0;   // angle at the gutter
   double edge = 0;   // angle at the free edge on the lifted corner's row
   double bulge = 0;  // height of the landed leaf's bulge near the gutter, world pixels
+  double lift = 0;   // height of its free edge, world pixels
+  double parallax = 0;
   bool top_corner = false;
 };
 LeafShape leaf_at(const Turn& turn, double t, const Layout& layout);
@@ -86,7 +95,7 @@ class LeafRaster {
   std::vector<float> u_, light_, shadow_;  // light_ < 0: the back shows
   std::vector<float> zbuf_;
   std::vector<int> lo_, hi_;  // per row, the columns the leaf or its shadow touch
-  std::vector<double> key_x_, key_z_, row_x_, row_z_, prefix_;
+  std::vector<double> key_x_, key_z_, row_x_, row_z_, seen_x_, prefix_;
   std::vector<float> dark_;
   int left_ = 0, right_ = -1;
 };

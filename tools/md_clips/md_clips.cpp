@@ -1,8 +1,10 @@
 // md-clips: writes the realistic clip set (video, truth and timestamps per
 // clip, and a corpus file listing them) over printed pages given as PGM
-// images, several clips at a time.
+// images, several clips at a time: the table's own set, or one drawn anew from
+// a seed; the manual the pages come from is named in the corpus file.
 //   md-clips --list
-//   md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|NAME,NAME...] [--jobs N]
+//   md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|phone|NAME,NAME...] [--seed N]
+//            [--manual NAME] [--jobs N]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,8 +25,8 @@ constexpr int kExitFailed = 1, kExitUsage = 2;
 int usage(const std::string& problem) {
   std::fprintf(stderr,
                "md-clips: %s\nusage: md-clips --list\n"
-               "       md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|NAME,NAME...] "
-               "[--jobs N]\n",
+               "       md-clips --out DIR --pages DIR_OF_PGM [--set all|ci|phone|NAME,NAME...]\n"
+               "                [--seed N] [--manual NAME] [--jobs N]\n",
                problem.c_str());
   return kExitUsage;
 }
@@ -32,8 +34,9 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, pages_dir, set = "all";
-  bool list = false;
+  std::string out, pages_dir, set = "all", manual;
+  bool list = false, seeded = false;
+  uint32_t seed = 0;
   int jobs = int(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
       if (!value(&pages_dir)) return usage("--pages needs a directory");
     } else if (a == "--set") {
       if (!value(&set)) return usage("--set needs all, ci or clip names");
+    } else if (a == "--seed") {
+      char* end = nullptr;
+      const unsigned long n = value(&j) ? std::strtoul(j.c_str(), &end, 10) : 0;
+      if (j.empty() || *end != '\0' || n > 0xFFFFFFFFul) return usage("--seed needs a number");
+      seed = uint32_t(n);
+      seeded = true;
+    } else if (a == "--manual") {
+      if (!value(&manual) || manual.empty()) return usage("--manual needs a name");
     } else if (a == "--jobs") {
       if (!value(&j) || (jobs = std::atoi(j.c_str())) < 1) return usage("--jobs needs a count");
     } else {
@@ -67,6 +78,8 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || pages_dir.empty()) return usage("--out and --pages are needed");
   if (!qm_clips::select_clips(set, &clips, &error)) return usage(error);
+  if (seeded)
+    for (qm_clips::ClipSetup& c : clips) c = qm_clips::drawn_clip(c, seed);
   std::vector<qm_clips::Grey> pages;
   if (!qm_clips::read_page_dir(pages_dir, &pages, &error)) {
     std::fprintf(stderr, "md-clips: %s\n", error.c_str());
@@ -118,7 +131,13 @@ int main(int argc, char** argv) {
   for (int k = 0; k < std::min<int>(jobs, int(clips.size())); ++k) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
   if (failed) return kExitFailed;
-  if (!qm_clips::write_text(out + "/corpus.txt", qm_clips::corpus_text(clips), &error)) {
+  std::string drawn_from;
+  if (seeded || !manual.empty())
+    drawn_from =
+        std::string(seeded ? "drawn from seed " + std::to_string(seed) : "the table's own") +
+        (manual.empty() ? "" : ", pages of the " + manual + " manual");
+  if (!qm_clips::write_text(out + "/corpus.txt", qm_clips::corpus_text(clips, drawn_from),
+                            &error)) {
     std::fprintf(stderr, "md-clips: %s\n", error.c_str());
     return kExitFailed;
   }

@@ -149,6 +149,19 @@ Grey drawn_page(int w, int h, uint32_t seed) {
   return g;
 }
 
+Grey page_on_paper(const Grey& source, double aspect, double shrink, double u, double v) {
+  const double fit_w = std::max(double(source.w), source.h * aspect) / (1 - shrink);
+  Grey out;
+  out.w = int(fit_w + 0.5);
+  out.h = int(fit_w / aspect + 0.5);
+  out.v.assign(size_t(out.w) * size_t(out.h), 255.0f);
+  const int x0 = int((out.w - source.w) * u), y0 = int((out.h - source.h) * v);
+  for (int y = 0; y < source.h; ++y)
+    std::copy(source.v.begin() + long(y) * source.w, source.v.begin() + long(y + 1) * source.w,
+              out.v.begin() + long(y + y0) * out.w + x0);
+  return out;
+}
+
 Grey print_at_size(const Grey& source, int w, int h, uint32_t seed) {
   // Box filter columns, then rows.
   std::vector<float> across(size_t(w) * size_t(source.h));

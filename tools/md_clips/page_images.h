@@ -35,6 +35,12 @@ bool read_page_dir(const std::string& dir, std::vector<Grey>* pages, std::string
 // words drawn as dark blocks; the seed varies the words.
 Grey drawn_page(int w, int h, uint32_t seed);
 
+// A source page set on bare paper of proportions aspect (width / height),
+// ready for print_at_size: fitted within it whole, made smaller by shrink
+// (0.05: 5 %), and placed by (u, v) in the room left over ((0.5, 0.5):
+// centred).
+Grey page_on_paper(const Grey& source, double aspect, double shrink, double u, double v);
+
 // A source page (0-255) as print values at w x h: box-filtered to the size,
 // softened by a [1 4 6 4 1]/16 kernel each way, with a faint paper grain.
 Grey print_at_size(const Grey& source, int w, int h, uint32_t seed);
