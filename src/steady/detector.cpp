@@ -21,6 +21,12 @@
 using qm::steady::Cell;
 using qm::steady::kCellOne;
 
+// The settings' units: shares per mille, levels in tenths, shake in
+// hundredths of a cell.
+constexpr int kPerMille = 1000;
+constexpr int kTenths = 10;
+constexpr int kHundredths = 100;
+
 namespace {
 
 // The working image and what its comparison with the anchor needs, all
@@ -135,11 +141,11 @@ qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
   d->decision = Decision{};
   if (d->s.hand && d->hand.can_look(f)) {
     d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame));
-    if (d->decision.skinShare * 1000 > d->s.handShare) return Held::kHand;
+    if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
   if (d->s.guard && d->guard.has_page()) {
-    d->decision.pageDifference = float(d->guard.page_difference(f, d->s.light != 0));
-    if (d->decision.pageDifference * 10 <= d->s.guardLevel) {
+    d->decision.pageDifference = float(d->guard.page_difference_levels(f, d->s.light != 0));
+    if (d->decision.pageDifference * kTenths <= d->s.guardLevel) {
       d->guard.take_registered_as_page();
       return Held::kSamePage;
     }
@@ -172,7 +178,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   // busy ones left out of the counts.
   const qm::steady::Estimators& e = d->estimators;
   const qm::steady::CompareOptions options{
-      d->s.light != 0, d->s.despeckle != 0, d->s.shake * qm::steady::kAllowanceOne / 100,
+      d->s.light != 0, d->s.despeckle != 0, d->s.shake * qm::steady::kAllowanceOne / kHundredths,
       d->s.shake ? int(e.tremor256) : 0, e.thresholdSixteenths};
   qm::steady::CompareScratch scratch = d->work.compare;
   scratch.left = e.busy.cells;

@@ -217,7 +217,7 @@ void SamePageGuard::register_on(const CameraFrameQM& f, const Cell* target, bool
 // in sixteenths: with evenLight each cell taken against its surroundings
 // first (a shadow or a lamp lights part of a page otherwise) and the light
 // fitted as between frames.
-double SamePageGuard::spread_against(const Cell* target, bool evenLight) {
+double SamePageGuard::spread_sixteenths_against(const Cell* target, bool evenLight) {
   if (evenLight) {
     even_out(grid_, img_.registered, img_.sumsAcross, img_.sceneEven);
     even_out(grid_, target, img_.sumsAcross, img_.targetEven);
@@ -229,16 +229,16 @@ double SamePageGuard::spread_against(const Cell* target, bool evenLight) {
   return compare(grid_, img_.sceneEven, img_.targetEven, o, img_.compare).spreadSixteenths;
 }
 
-double SamePageGuard::page_difference(const CameraFrameQM& f, bool evenLight) {
+double SamePageGuard::page_difference_levels(const CameraFrameQM& f, bool evenLight) {
   double noise = 0;
   if (haveSettled_) {
     int dx = 0, dy = 0;
     register_on(f, img_.settled, false, &dx, &dy);
-    noise = spread_against(img_.settled, evenLight);
+    noise = spread_sixteenths_against(img_.settled, evenLight);
   }
   int dx = 0, dy = 0;
   register_on(f, img_.page, true, &dx, &dy);
-  const double apart = spread_against(img_.page, evenLight);
+  const double apart = spread_sixteenths_against(img_.page, evenLight);
   return std::sqrt(std::max(0.0, apart * apart - noise * noise)) / kCellOne;
 }
 

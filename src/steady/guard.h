@@ -59,8 +59,8 @@ class SamePageGuard {
   // differences from the settled scene (registered on that). With evenLight,
   // each image is taken over its local brightness and the light change
   // fitted out first.
-  double page_difference(const CameraFrameQM& frame, bool evenLight);
-  // After page_difference: the frame, as registered on the page, is the page
+  double page_difference_levels(const CameraFrameQM& frame, bool evenLight);
+  // After page_difference_levels: the frame, as registered on the page, is the page
   // from now on (the same page: its latest view is the one to match).
   void take_registered_as_page();
 
@@ -70,7 +70,7 @@ class SamePageGuard {
   CellRect read(const CameraFrameQM& frame, int dx, int dy, Cell* out, int rows = kPageRows) const;
   void copy(const Cell* from, Cell* to) const;
   void register_on(const CameraFrameQM& frame, const Cell* target, bool coarse, int* dx, int* dy);
-  double spread_against(const Cell* target, bool evenLight);
+  double spread_sixteenths_against(const Cell* target, bool evenLight);
 
   Grid grid_;
   GuardImages img_;

@@ -42,7 +42,7 @@ struct Guard {
   }
   double difference(const Shot& s) {
     const std::vector<uint8_t> f = qm_test::paint_nv21(s, kW, kH);
-    return guard.page_difference(qm_test::nv21_frame(f, kW, kH), true);
+    return guard.page_difference_levels(qm_test::nv21_frame(f, kW, kH), true);
   }
 };
 
