@@ -227,6 +227,7 @@ constexpr int kRatioSteps = 32;
 // kRatioSteps over a contrast of c sixteenths (c >> 4 whole levels), for
 // ratios without a division per cell.
 struct Reciprocals {
+  static_assert((kMaxCell >> 4) < 256, "a contrast in whole levels indexes the table");
   float of[256];
   Reciprocals() {
     of[0] = 0;
