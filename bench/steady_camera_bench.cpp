@@ -116,7 +116,7 @@ void cam_compare(benchmark::State& state, Size s) {
   int i = 0, changed = 0;
   for (auto _ : state) {
     const qm::steady::Cell* cur = cells[size_t(1 + i++ % (kRingFrames - 1))].data();
-    changed += qm::steady::compare(g, cur, cells[0].data(), o, scratch).changed;
+    changed += qm::steady::compare(g, cur, cells[0].data(), o, scratch).changedCells;
   }
   state.counters["changed"] =
       benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);

@@ -1,7 +1,8 @@
 /* steady_detect_c: the steady detector, a second detector beside
- * motion_detect_c's, for real phone footage: it sends each page once through
- * sensor noise, exposure steps and drift, lamp flicker, handheld shake, passing
- * shadows, slowly settling leaves and a hand resting on the page.
+ * motion_detect_c's, for real phone footage: made to send each page once
+ * through sensor noise, exposure steps and drift, lamp flicker, handheld
+ * shake, passing shadows, slowly settling leaves and a hand resting on the
+ * page.
  *
  * Use
  *   SteadySettingsQM s;
@@ -22,60 +23,98 @@
  * packed) frame halved, or whole with sendWhole set. steadyOutSize tells the
  * capacity out needs.
  *
- * What it does with each frame
- *   1. Working image: a grid of square cells (cells across the frame's longer
- *      side), each the mean of the luma of cellRows rows across the cell's
- *      width, so that noise and sub-pixel shake shrink instead of turning
- *      into changes. Only those rows are read.
- *   2. Light: the working image is compared with a reference (the anchor: the
- *      scene as it was when it last came to rest or last moved) after fitting
- *      the whole-frame light change between them (a gain and an offset, and
- *      a gain per cell row for the bands of lamp flicker), so that exposure
- *      steps and drift, flicker and a dimming lamp do not count as motion. A
- *      page turn, which changes the picture and not only its brightness,
- *      still does.
- *   3. Changes: a cell has changed when its difference is above the threshold
- *      and above what a shift of up to `shake` hundredths of a cell would
- *      explain; a changed cell with no changed neighbour is dropped as a
- *      speck. The threshold follows the camera's measured noise (noiseFactor
- *      times the spread of a resting frame's differences), within
- *      thresholdMin and thresholdMax.
- *   4. State: moving while more than stillShare of the cells change; settled
- *      when no more than that has changed for settleMs milliseconds (time, not
- *      frames: 15 and 30 fps cameras behave alike); at rest once a settled
- *      scene has been decided on, until more than moveShare of the cells
- *      differ from it.
- *   5. Send: a settled scene is sent unless it is too soon (less than
- *      sendWaitMs after the last send: it is sent when the wait is over, if
- *      still settled), it is the page sent last, or a hand is in view. The
- *      same-page guard reads the scene on a grid twice as fine, every pixel
- *      of a cell, registers it on the last sent page to the pixel (a bump of
- *      the phone of up to a fifteenth of the frame), evens out the light
- *      (each cell against its surroundings: a shadow, an exposure step) and
- *      measures how far the two differ beyond the scene's own noise and
- *      tremor, which it measures against the scene as it came to rest. Up to
- *      guardLevel it is the same page; a new page of similar print differs
- *      by its print.
+ * Units. Settings: shares in per mille of the cells, thresholds and
+ * guardLevel in tenths of a grey level, noiseFactor in tenths, shake in
+ * hundredths of a cell, times in milliseconds. Result: shares from 0 to 1,
+ * levels in grey levels (floats). Two names mean different things in the two
+ * records: threshold is the fixed threshold in tenths of a level (int) in
+ * the settings, the threshold in force in grey levels (float) in the result;
+ * light is the light fit on (1) or off (0) in the settings, the light change
+ * fitted, gain - 1, in the result.
  *
- * The hand: where the frame has colour (4:2:0 and 4:2:2 chroma, BGR, RGB), a
- *   cell is skin-toned when its chroma, taken against the scene's paper (its
- *   bright, near-neutral cells), is warm as skin is, at any skin's brightness.
- *   Skin-toned cells that were not so in the last page sent (or, before the
- *   first send, in the first frame) count as a hand; more than handShare of
- *   the cells hold a settled scene back until they leave. It cannot tell a
- *   hand from a skin-toned object brought into view (a wooden ruler, a
- *   photograph of a face on the new page), and sees no hand in a grey frame,
- *   nor in a gloved or strongly tinted one. A skin-toned desk or cover that
- *   was in view at the last send (or from the first frame) is not a hand.
+ * What it does with each frame
+ *   1. Working image: a grid of square cells of ceil(longer side / cells)
+ *      pixels, as many as fit across and down (cells across the longer side
+ *      when it divides), centred. Each cell is the mean luma of cellRows
+ *      rows spread evenly down it, each row read over a span centred in the
+ *      cell: its width, rounded down to a multiple of 8 pixels in cells 8 or
+ *      more wide (8 of 10 at 640x480, 16 of 20 at 1280x720, 24 of 30 at
+ *      1920x1080 with 64 cells). Noise and sub-pixel shake shrink instead of turning
+ *      into changes. Only those rows and spans are read. BGR and RGB are
+ *      read as their grey; with average 0 a cell is its centre pixel.
+ *   2. Light: the working image is compared with the anchor (the last frame
+ *      that counted as a move, or the first frame) after fitting out the
+ *      light change between them: a monotone tone curve (through the mean
+ *      of each of 32 bands of the anchor's levels, slope between 1/4 and 4:
+ *      an exposure step moves dark print less than paper, which clips at
+ *      255) and a gain per cell row (0.85..1.15, for the rolling bands of
+ *      lamp flicker), fitted on a quarter of the cells, then the curve again
+ *      on the cells that curve and gains explain. When fewer than a quarter
+ *      are explained, no light change is taken. Exposure steps and drift,
+ *      flicker and a dimming lamp do not count as motion; a page turn,
+ *      which changes the picture and not only its brightness, still does.
+ *   3. Changes: a cell has changed when its difference from the fitted
+ *      anchor passes the threshold beyond what a shift of up to `shake`
+ *      hundredths of a cell towards a neighbour would explain and what the
+ *      tremor learned of late forgives a cell of its contrast with its
+ *      neighbours (with shake on); with despeckle, a changed cell with no
+ *      changed neighbour is not counted. The threshold follows the camera's
+ *      noise (noiseFactor tenths of the spread of the differences, learned
+ *      over about a second from frames with fewer than a quarter of the
+ *      cells changed), within thresholdMin and thresholdMax. Cells of blocks
+ *      that change in more than 40 % of the frames over about 5 s (a screen
+ *      playing in view), and of the blocks around them, are not counted.
+ *   4. State: a frame with more than stillShare of the cells changed (at
+ *      rest, moveShare) is a move: the scene is moving and the frame is the
+ *      new anchor. Still frames settle it after settleMs milliseconds (time,
+ *      not frames: 15 and 30 fps cameras behave alike), or longer after
+ *      creeps: a move of less than 4 stillShares that ends a stillness (a
+ *      curled leaf settling), while no tremor is felt, adds half a settleMs
+ *      to the wait, up to 3 times (2.5 settleMs); a move of more than 5 % of
+ *      the cells starts the count afresh. A settled scene is decided on
+ *      once; held or sent, it is then at rest until the next move.
+ *   5. Decision and send: a settled scene is held when a hand is in view,
+ *      then when it is the page sent last; else it is sent, unless it is
+ *      too soon (less than sendWaitMs after the last send: it is sent when
+ *      the wait is over, if still settled). A held scene rests until it
+ *      moves (a hand leaving is a move) and is then decided on anew.
+ *      The same-page guard reads the scene on a grid of its own, twice as
+ *      many cells across (at most 128), each cell averaged over up to 32
+ *      rows and a span rounded down to a multiple of 8 pixels (8 of 10 at
+ *      1280x720, 8 of 15 at 1920x1080); registers it on the last sent page
+ *      to the pixel (whole cells first, up to a fifteenth of the frame
+ *      either way, for a bump of the phone); with light on, takes each cell
+ *      against its surroundings (a shadow) and fits the light out; and
+ *      measures how far the two differ beyond the scene's own noise and
+ *      tremor, which it measures, the same way, against the scene as it
+ *      first came to rest. Up to guardLevel it is the same page, and its
+ *      latest view is the page from then on; a new page of similar print
+ *      differs by its print.
+ *
+ * The hand: where the frame has colour (YUV_420_888, NV21, UYVY and YUYV
+ *   chroma; BGR, RGB; none in grey, code 0), a cell is skin-toned when its
+ *   chroma, sampled at four points of the cell and taken against the
+ *   scene's paper (its brightest quarter of cells), is warm as skin is, at
+ *   any skin's brightness. Skin-toned cells that were not so, nor next to
+ *   such a cell, in the last page sent (or, before the first send, in the
+ *   first frame) count as a hand where they form a region (a cell with at
+ *   least two such neighbours); more than handShare of the cells hold a
+ *   settled scene. It cannot tell a hand from a skin-toned object brought
+ *   into view (a wooden ruler, a photograph of a face on the new page), and
+ *   sees no hand in a grey frame, nor in a gloved or strongly tinted one. A
+ *   skin-toned desk or cover that was in view at the last send (or from the
+ *   first frame) is not a hand.
  *
  * Each part is a setting that can be turned off (average, light, adaptive,
  * shake, despeckle, guard, hand), so that its worth can be measured.
  *
- * Memory: steadyDetectorCreate allocates all the detector ever uses; a frame
- * or a send allocates nothing. Threads: none inside, no global state. A
- * detector is used by one thread at a time; any number of detectors may run
- * side by side. Timestamps are milliseconds. A frame of another size than the
- * last, or stamped before it, starts the detector over (steadyDetectorReset).
+ * Memory: steadyDetectorCreate allocates all the detector ever uses (its
+ * record and one block for its arrays); a frame, a decision or a send
+ * allocates nothing. Threads: none inside; detectors share nothing but
+ * constant tables. A detector is used by one thread at a time; any number of
+ * detectors may run side by side. Timestamps are milliseconds. A frame of
+ * another size than the last, or stamped before it, starts the detector
+ * over, as steadyDetectorReset does, and is its first frame.
  */
 #ifndef STEADY_DETECT_C_H_
 #define STEADY_DETECT_C_H_
@@ -178,21 +217,30 @@ enum {
 };
 
 /* What the detector saw on the last frame; steadyDetectorResult fills it.
- * At rest, held keeps the reason of the decision (NONE after a send). */
+ * At rest, held keeps the reason of the decision (NONE after a send). Before
+ * the first frame (and after a start over) every field is 0 but size,
+ * pageDifference (-1) and lastSendMs (INT64_MIN). */
 typedef struct _SteadyResultQM {
   uint32_t size;        /* sizeof(SteadyResultQM): set by the caller */
   int state;            /* QM_STEADY_ state; 0 before the first frame */
   int held;             /* QM_STEADY_HELD_ reason */
   int sent;             /* 1 when the last frame was sent */
-  float changed;        /* share of cells changed against the anchor, 0..1 */
-  float light;          /* light change compensated: gain - 1 (0.2: 20 % brighter) */
-  float noise;          /* measured noise: spread of a resting cell's difference, levels */
-  float threshold;      /* change threshold in force, grey levels */
-  float skin;           /* share of the cells taken for a hand, at the last decision */
+  float changed;        /* share of cells changed against the anchor, 0..1, as
+                           counted (specks and busy cells left out) */
+  float light;          /* light change fitted against the anchor: gain - 1
+                           (0.2: 20 % brighter), 0 when none is fitted; not
+                           the settings' light, which turns the fit on */
+  float noise;          /* the camera's noise as learned: spread of a resting
+                           cell's difference, grey levels (1.5 before any) */
+  float threshold;      /* change threshold in force for the next frame, grey
+                           levels; not the settings' threshold (tenths) */
+  float skin;           /* share of the cells taken for a hand, 0..1, at the
+                           last decision; 0 when not looked for */
   float pageDifference; /* how far the scene differed from the last sent page
                            beyond its noise, grey levels, at the last
                            decision; -1 when not compared */
-  int64_t stillMs;      /* how long the scene has been still */
+  int64_t stillMs;      /* how long the scene has been still: since the last
+                           move (or the first frame), 0 on a move */
   int64_t lastSendMs;   /* timestamp of the last send; INT64_MIN before any */
   int gridWidth;        /* cells of the working image, across and down */
   int gridHeight;

@@ -8,6 +8,7 @@
 #include "imgproc/luma.h"
 #include "imgproc/size_rules.h"
 #include "simd/kernels.h"
+#include "steady/limits.h"
 
 #if QM_SIMD_X86
 #include <emmintrin.h>
@@ -116,7 +117,7 @@ void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int l
 // Cells [first, last) of cell row cy from the moved grid.
 void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx,
                    int dy, int rows, Cell* out) {
-  uint32_t sums[3][128 + 2];
+  uint32_t sums[3][kMaxPaddedSide];
   const uint32_t n = uint32_t(g.span) * uint32_t(rows);
   // The mean in sixteenths by a multiplication with 2^32 / n, rounded up: the
   // division, within a sixteenth, at a tenth of its cost.

@@ -1,5 +1,5 @@
 // Skin-toned cells from the frame's own chroma, sampled at four points of
-// each cell. Run once a settled scene.
+// each cell. Run on the first frame, at each decision and at each send.
 #include "steady/skin.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@ bool has_colour(const CameraFrameQM& frame);
 
 // skin[cell] = 1 for the skin-toned cells of a colour frame (padded image,
 // border 0); luma is the frame's working image, chroma scratch for two values
-// a cell. Returns the count.
+// per cell. Returns the count.
 int skin_cells(const CameraFrameQM& frame, const Grid& g, const Cell* luma, int16_t* chroma,
                uint8_t* skin);
 

@@ -6,6 +6,8 @@
 
 #include "camera_frames.h"
 #include "heap_count.h"
+#include "steady/scene.h"
+#include "steady_detect_c.h"
 #include "test_util.h"
 
 using namespace qmtest;
@@ -186,6 +188,83 @@ TEST(Allocations, WithoutMemoryTheRecordStaysAsItWas) {
     }
     cvFreeImageQM(md.frame1);
   }
+}
+
+// The steady detector allocates at creation only: its record and one block
+// for its arrays, released by steadyDetectorFree. Frames that move, settle,
+// are decided on (sent, held for a hand, held as the same page) and sent
+// make no heap call, camera planes or packed, at 640 x 480 and 1280 x 720.
+TEST(Allocations, TheSteadyDetectorNoneForAFrameADecisionOrASend) {
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+    for (bool planes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << (planes ? " planes" : " nv21"));
+      // The scenes: two pages, a hand resting on the second.
+      qm_test::Shot first, second, hand;
+      first.page = 1;
+      second.page = 2;
+      hand.page = 2;
+      hand.handX0 = w * 5 / 8;
+      hand.handX1 = w;
+      hand.handY0 = h * 3 / 8;
+      hand.handY1 = h * 5 / 6;
+      std::vector<std::vector<uint8_t>> pictures;
+      for (const qm_test::Shot& s : {first, second, hand})
+        pictures.push_back(qm_test::paint_nv21(s, w, h));
+      std::vector<std::unique_ptr<PlanarFrame>> planar;
+      std::vector<CameraFrameQM> frames;
+      for (const std::vector<uint8_t>& p : pictures) {
+        planar.push_back(std::make_unique<PlanarFrame>(p, w, h, kPlaneLayouts[3]));
+        frames.push_back(planes ? planar.back()->frame() : qm_test::nv21_frame(p, w, h));
+      }
+      SteadySettingsQM s;
+      steadySettingsDefaults(&s);
+      s.sendWaitMs = 0;
+      SteadyDetectorQM* d;
+      {
+        Heap heap;
+        d = steadyDetectorCreate(&s, nullptr);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(heap.allocations(), 2);
+      }
+      std::vector<unsigned char> out(size_t(steadyOutSize(d, &frames[0])));
+      int sent = 0, held[5] = {};
+      {
+        Heap heap;
+        int64_t t = 0;
+        // The first page, the hand on the second, the second, the first
+        // passing by for a few frames, the second again: sent, held for the
+        // hand, sent, moving, held as the same page.
+        for (auto [shown, count] : {std::pair{0, 30}, {2, 30}, {1, 30}, {0, 3}, {1, 30}}) {
+          for (int k = 0; k < count; ++k, t += 33) {
+            sent += steadyDetectorFrame(d, &frames[size_t(shown)], t, out.data(), out.size()) > 0;
+            SteadyResultQM r;
+            r.size = sizeof r;
+            steadyDetectorResult(d, &r);
+            if (r.state == QM_STEADY_REST && k == count - 1) ++held[r.held];
+          }
+        }
+        EXPECT_EQ(heap.allocations(), 0);
+        EXPECT_EQ(heap.frees(), 0);
+      }
+      EXPECT_EQ(sent, 2);
+      EXPECT_GT(held[QM_STEADY_HELD_HAND], 0);
+      EXPECT_GT(held[QM_STEADY_HELD_SAME_PAGE], 0);
+      Heap heap;
+      steadyDetectorFree(d);
+      EXPECT_EQ(heap.frees(), 2);
+    }
+  }
+}
+
+// Without memory, creation gives no detector and keeps nothing.
+TEST(Allocations, TheSteadyDetectorWithoutMemoryIsNotMade) {
+  SteadySettingsQM s;
+  steadySettingsDefaults(&s);
+  int error = 0;
+  Heap heap(true);
+  EXPECT_EQ(steadyDetectorCreate(&s, &error), nullptr);
+  EXPECT_EQ(error, QM_STEADY_E_NO_MEMORY);
+  EXPECT_EQ(heap.frees(), 0);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "steady/frame_formats.h"
 #include "steady/scene.h"
 #include "steady_detect_c.h"
 
@@ -30,9 +32,12 @@ SteadySettingsQM defaults() {
   return s;
 }
 
-// A detector fed shot after shot at a frame rate, noting its sends.
+// A detector fed shot after shot at a frame rate, in a pixel format and
+// size, noting its sends.
 struct Camera {
-  explicit Camera(const SteadySettingsQM& s, int fps = 30) : fps(fps) {
+  explicit Camera(const SteadySettingsQM& s, int fps = 30,
+                  const qm_test::FrameFormat& format = qm_test::kFrameFormats[0])
+      : fps(fps), format(format) {
     int error = 1;
     d = steadyDetectorCreate(&s, &error);
     EXPECT_EQ(error, 0);
@@ -42,8 +47,9 @@ struct Camera {
 
   // The shot for ms milliseconds; returns the sends in that time.
   int show(const Shot& s, int64_t ms) {
-    const std::vector<uint8_t> f = qm_test::paint_nv21(s, kW, kH);
-    const CameraFrameQM frame = qm_test::nv21_frame(f, kW, kH);
+    const qm_test::FormattedFrame shot(qm_test::paint_nv21(s, width, height), width, height,
+                                       format);
+    const CameraFrameQM& frame = shot.frame();
     const int64_t end = t + ms;
     int sent = 0;
     for (; t < end; t += 1000 / fps) {
@@ -80,6 +86,8 @@ struct Camera {
 
   SteadyDetectorQM* d = nullptr;
   int fps;
+  const qm_test::FrameFormat& format;
+  int width = kW, height = kH;
   int64_t t = 1000;
   std::vector<uint8_t> out, sentBytes;
   std::vector<int64_t> sends;
@@ -391,7 +399,99 @@ TEST(SteadyDetector, TooSoonWaitsForTheSendWait) {
   EXPECT_GE(cam.sends[1] - cam.sends[0], 3000);
 }
 
-TEST(SteadyDetector, AnotherFrameSizeOrAnEarlierTimeStartsOver) {
+// A frame of another size forgets everything, the page sent too: the same
+// page is sent again once it has settled at the new size, and again at the
+// old one.
+TEST(SteadyDetector, AFrameOfAnotherSizeStartsOver) {
+  Camera cam(defaults());
+  cam.turn(1);
+  EXPECT_EQ(cam.show(page(1), 1500), 1);
+  EXPECT_EQ(cam.show(page(1), 1000), 0) << "the page sent, at rest";
+  for (auto [w, h, gridW, gridH] : {std::tuple{480, 360, 60, 45}, std::tuple{kW, kH, 64, 48}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const int64_t at = cam.t;
+    cam.width = w;
+    cam.height = h;
+    cam.show(page(1), 1);
+    EXPECT_EQ(cam.last.state, QM_STEADY_SETTLING);
+    EXPECT_EQ(cam.last.held, QM_STEADY_HELD_NOT_SETTLED);
+    EXPECT_EQ(cam.last.stillMs, 0);
+    EXPECT_EQ(cam.last.lastSendMs, INT64_MIN);
+    EXPECT_EQ(cam.last.pageDifference, -1);
+    EXPECT_EQ(cam.last.gridWidth, gridW);
+    EXPECT_EQ(cam.last.gridHeight, gridH);
+    EXPECT_EQ(cam.show(page(1), 1500), 1);
+    EXPECT_GE(cam.sends.back() - at, defaults().settleMs);
+  }
+}
+
+// The same scenes through every pixel format and plane layout: the frames
+// are sent when packed NV21's are (BGR and RGB read their grey, not the
+// luma, and agree all the same), the planes' sends are NV21's bytes, and a
+// grey frame, which shows no hand, sends as NV21 does with the hand off.
+std::vector<int64_t> sends_of(const SteadySettingsQM& s, const qm_test::FrameFormat& format,
+                              std::vector<uint8_t>* lastSent = nullptr) {
+  Camera cam(s, 30, format);
+  cam.turn(1);
+  cam.show(page(1), 1500);
+  cam.turn(2);
+  Shot resting = page(2);
+  resting.handX0 = 400;
+  resting.handX1 = 640;
+  resting.handY0 = 200;
+  resting.handY1 = 400;
+  cam.show(resting, 1500);
+  cam.show(page(2), 1500);
+  Shot bumped = page(2);
+  bumped.dx = 12;
+  bumped.dy = -8;
+  bumped.gain = 1.2;
+  cam.show(bumped, 1500);
+  cam.turn(3);
+  Shot banded = page(3);
+  banded.flicker = 0.06;
+  cam.show(banded, 1500);
+  if (lastSent) *lastSent = cam.sentBytes;
+  return cam.sends;
+}
+
+class EveryFormat : public ::testing::TestWithParam<qm_test::FrameFormat> {};
+
+// Packed NV21's sends and the bytes of its last, with the hand on and off:
+// each replayed once for all formats.
+struct Sends {
+  std::vector<int64_t> times;
+  std::vector<uint8_t> lastBytes;
+};
+const Sends& nv21_sends(bool hand) {
+  auto replay = [](int handOn) {
+    SteadySettingsQM s = defaults();
+    s.hand = handOn;
+    Sends r;
+    r.times = sends_of(s, qm_test::kFrameFormats[0], &r.lastBytes);
+    return r;
+  };
+  static const Sends kWithHand = replay(1), kWithoutHand = replay(0);
+  return hand ? kWithHand : kWithoutHand;
+}
+
+TEST_P(EveryFormat, SendsAsPackedNv21Does) {
+  const qm_test::FrameFormat& format = GetParam();
+  const Sends& expected = nv21_sends(format.colour);
+  // Pages 1, 2 and 3; with the hand off, page 2 goes with the hand on it,
+  // and is then held as the same page once the hand has gone.
+  ASSERT_EQ(expected.times.size(), 3u);
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(sends_of(defaults(), format, &bytes), expected.times);
+  if (format.code == QM_FRAME_YUV_420_888 || format.code == QM_CV_YUV2GRAY_420) {
+    EXPECT_EQ(bytes, expected.lastBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steady, EveryFormat, ::testing::ValuesIn(qm_test::kFrameFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SteadyDetector, AnEarlierTimeStartsOver) {
   Camera cam(defaults());
   cam.turn(1);
   EXPECT_EQ(cam.show(page(1), 1000), 1);

@@ -1,0 +1,38 @@
+// The hand in view: skin-toned cells of the working grid that the background
+// (the scene at the last send, or at the first frame) did not have.
+#ifndef QM_STEADY_HAND_H_
+#define QM_STEADY_HAND_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "steady/block.h"
+#include "steady/grid.h"
+
+namespace qm {
+namespace steady {
+
+struct Hand {
+  uint8_t* skin = nullptr;        // skin-toned cells of the frame looked at (padded, border 0)
+  uint8_t* background = nullptr;  // skin-toned cells that are no hand, grown by one cell (padded)
+  int16_t* chroma = nullptr;      // skin_cells' scratch: two values per cell
+  bool haveBackground = false;
+
+  void take_slices(Slicer& slicer, size_t paddedCells);
+  void start_over() { haveBackground = false; }
+  // The skin-toned cells of this frame (g its working grid, luma its
+  // working image) are no hand from now on. Nothing in a frame without
+  // colour.
+  void learn_background(const CameraFrameQM& frame, const Grid& g, const Cell* luma);
+  // Whether a hand can be looked for in this frame: it has colour and a
+  // background has been learned.
+  bool can_look(const CameraFrameQM& frame) const;
+  // The share of the cells (0..1) that are skin-toned outside the background
+  // and in a region, not specks.
+  double share_in_view(const CameraFrameQM& frame, const Grid& g, const Cell* luma);
+};
+
+}  // namespace steady
+}  // namespace qm
+
+#endif  // QM_STEADY_HAND_H_
