@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/flag_suggestion.h"
 #include "cli/flag_table.h"
 #include "motion_detect_c.h"
 #include "replay/exact_fields.h"
@@ -136,6 +137,25 @@ bool check_sweep(Options* o, std::string* error) {
   return read_map(o, error);
 }
 
+// --help or -h anywhere before a "--" asks for the help, whatever else the
+// line holds: one asking for it is often one whose other flags are wrong.
+bool asks_for_help(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+// The refusal of a flag the table does not have, with the flags it may be a
+// typo of.
+std::string unknown_flag_text(const std::string& flag) {
+  const std::string near = flags_near(flag);
+  if (near.empty()) return "unknown flag " + flag + " (see --help)";
+  return "unknown flag " + flag + ": did you mean " + near + "? (see --help)";
+}
+
 bool was_given(const Options& o, const char* flag) {
   return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
 }
@@ -182,6 +202,11 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   o.start_time = kStatic.lastTimer;
 
   steadySettingsDefaults(&o.steady_settings);
+  if (asks_for_help(argc, argv)) {
+    o.help = true;
+    *options = o;
+    return true;
+  }
 
   bool inputs_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -205,7 +230,7 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       inline_value = true;
     }
     const Flag* flag = find_flag(arg);
-    if (!flag) return *error = "unknown flag " + arg + " (see --help)", false;
+    if (!flag) return *error = unknown_flag_text(arg), false;
     o.given.push_back(arg);
     if (!flag->expects) {
       if (inline_value) return *error = arg + " takes no value", false;
@@ -220,10 +245,6 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   }
   o.min_thr_given = was_given(o, "--min-thr");
   o.max_thr_given = was_given(o, "--max-thr");
-  if (o.help) {
-    *options = o;
-    return true;
-  }
   if (!check_combination(&o, error)) return false;
   *options = o;
   return true;

@@ -46,7 +46,8 @@ struct Options : InputChoice, DetectorFlags {
 };
 
 // Fills *options from argv; false with a one-line *error for a bad flag,
-// a bad value or flags that do not go together.
+// a bad value or flags that do not go together. --help (or -h) anywhere
+// before a "--" sets help alone and reads nothing else.
 bool parse_options(int argc, char** argv, Options* options, std::string* error);
 
 }  // namespace qm_tools
