@@ -7,8 +7,8 @@
 //   change count   motion/changes.cpp     count bytes that differ by more
 //                                         than QM_CHANGE_THRESHOLD, refreshing
 //                                         the reference as it goes
-//   cell sums      steady/grid.cpp        the steady detector's sums of a
-//                                         row's bytes, cell by cell
+//   cell sums      steady/cell_sums.cpp   the steady detector's sums of a
+//                                         cell's bytes over its rows
 // The kernels come in levels (QM_SIMD_LEVELS below): on x86 plain, sse2,
 // ssse3, avx2; on ARM with NEON plain, neon; elsewhere plain alone. kernels()
 // takes, once per process, the best level the CPU runs (x86: SSE2 is always
@@ -88,23 +88,32 @@ int64_t refresh_counting_changes_sse2(unsigned char* ref, const unsigned char* f
 int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 
-// Cell sums: for each of count cells cellStep bytes apart, the sum of span
-// bytes step bytes apart, added to what acc holds: acc[i] +=
-// sum(row[i*cellStep + j*step], j < span). The vector kernels read rows of
-// step 1 in groups of 8 bytes and hand what does not fit to the plain one.
+// Cell sums over rows: for each of count cells cellStep bytes apart, the sum
+// of span bytes step bytes apart in each of rowCount rows: sums[i] =
+// sum(rows[k][i*cellStep + j*step], k < rowCount, j < span). ahead, when not
+// NULL, holds rowCount rows read next (the next cell row's, at the same
+// cells): their lines are asked from memory as the sums reach each cell. The
+// vector kernels read rows of step 1 in groups of 8 bytes; a span shorter
+// than that they read as a group too, masked, in every cell but the last
+// when the group reaches no further than the next cell's span; what they do
+// not read so they hand to the plain one.
 namespace steady {
-using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
-                             int step, uint32_t* acc);
+using SumCellsRows = void (*)(const unsigned char* const* rows, const unsigned char* const* ahead,
+                              int rowCount, int count, int64_t cellStep, int span, int step,
+                              uint32_t* sums);
 
-void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                     uint32_t* acc);
+void sum_cells_rows_c(const unsigned char* const* rows, const unsigned char* const* ahead,
+                      int rowCount, int count, int64_t cellStep, int span, int step,
+                      uint32_t* sums);
 #if QM_SIMD_X86
-void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc);
+void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
 #endif
 #if QM_SIMD_NEON
-void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc);
+void sum_cells_rows_neon(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
 #endif
 }  // namespace steady
 
@@ -139,7 +148,7 @@ SimdLevel simd_level();
 struct Kernels {
   HalfRowKernel halfRow[5];  // by unit bytes, 1 to 4; [0] is NULL
   RefreshKernel refreshCountingChanges;
-  steady::SumCellsRow sumCellsRow;
+  steady::SumCellsRows sumCellsRows;
 };
 // The fastest kernels of the level and those below it. The CPU must run
 // that level for the table to be run.
@@ -158,7 +167,7 @@ inline int64_t refresh_counting_changes(unsigned char* ref, const unsigned char*
 }
 
 namespace steady {
-inline SumCellsRow sum_cells_row_kernel() { return kernels().sumCellsRow; }
+inline SumCellsRows sum_cells_rows_kernel() { return kernels().sumCellsRows; }
 }  // namespace steady
 
 }  // namespace qm

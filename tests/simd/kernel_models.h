@@ -30,16 +30,17 @@ inline int64_t changes(const std::vector<unsigned char>& ref,
   return changed;
 }
 
-// The cell sums: cell i adds to acc[i] the span bytes that start at
-// i * cellStep and lie step bytes apart.
-inline std::vector<uint32_t> cell_sums(const std::vector<unsigned char>& row, int count,
-                                       int64_t cellStep, int span, int step,
-                                       std::vector<uint32_t> acc) {
-  for (int cell = 0; cell < count; ++cell) {
-    int64_t at = cell * cellStep;
-    for (int n = 0; n < span; ++n, at += step) acc.at(size_t(cell)) += row.at(size_t(at));
-  }
-  return acc;
+// The cell sums: cell i's sum is that of the span bytes that start at
+// i * cellStep in each row and lie step bytes apart.
+inline std::vector<uint32_t> cell_sums(const std::vector<std::vector<unsigned char>>& rows,
+                                       int count, int64_t cellStep, int span, int step) {
+  std::vector<uint32_t> sums(size_t(count), 0);
+  for (const std::vector<unsigned char>& row : rows)
+    for (int cell = 0; cell < count; ++cell) {
+      int64_t at = cell * cellStep;
+      for (int n = 0; n < span; ++n, at += step) sums[size_t(cell)] += row.at(size_t(at));
+    }
+  return sums;
 }
 
 }  // namespace kernel_model

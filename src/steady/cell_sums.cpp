@@ -1,0 +1,218 @@
+// The steady detector's cell sums: each cell's bytes over all the rows a cell
+// reads, one cell after the next, while the rows read next are asked from
+// memory. A frame fresh from the camera is in no cache: read row after row,
+// each row's lines arrive one short burst at a time, while a cell's rows read
+// together, with the next cell row already on its way, keep many lines in
+// flight at once.
+#include <algorithm>
+#include <cstdint>
+
+#include "simd/kernels.h"
+
+#if QM_SIMD_X86
+#include <emmintrin.h>
+#endif
+#if QM_SIMD_NEON
+#include <arm_neon.h>
+#endif
+
+namespace qm {
+namespace steady {
+namespace {
+
+constexpr int64_t kLineBytes = 64;
+
+// The lines of the rows ahead, asked for in the order the sums reach their
+// cells: up_to(end) asks for each line not yet asked for that holds a byte
+// before end (a row's bytes counted from its first cell), the line after
+// the last one too when a row does not start on a line. A prefetch never
+// faults, wherever it points.
+class Ahead {
+ public:
+  Ahead(const unsigned char* const* rows, int rowCount)
+      : rows_(rows), count_(rows ? rowCount : 0) {}
+  void up_to(int64_t end) {
+    for (; next_ < end + kLineBytes - 1; next_ += kLineBytes)
+      for (int k = 0; k < count_; ++k) prefetch(rows_[k] + next_);
+  }
+
+ private:
+  static void prefetch(const unsigned char* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+  }
+  const unsigned char* const* rows_;
+  int count_;
+  int64_t next_ = 0;
+};
+
+// One cell's sum over its rows, plainly: the bytes at `at` onwards in each.
+uint32_t cell_sum_c(const unsigned char* const* rows, int rowCount, int64_t at, int span,
+                    int step) {
+  uint32_t sum = 0;
+  for (int k = 0; k < rowCount; ++k) {
+    const unsigned char* p = rows[k] + at;
+    for (int j = 0; j < span; ++j) sum += p[int64_t(j) * step];
+  }
+  return sum;
+}
+
+// The last byte a cell reads, counted from its first, plus one.
+int64_t cell_bytes(int span, int step) { return int64_t(span - 1) * step + 1; }
+
+}  // namespace
+
+void sum_cells_rows_c(const unsigned char* const* rows, const unsigned char* const* ahead,
+                      int rowCount, int count, int64_t cellStep, int span, int step,
+                      uint32_t* sums) {
+  Ahead next(ahead, rowCount);
+  for (int i = 0; i < count; ++i) {
+    const int64_t at = i * cellStep;
+    next.up_to(at + cell_bytes(span, step));
+    sums[i] = cell_sum_c(rows, rowCount, at, span, step);
+  }
+}
+
+#if QM_SIMD_X86
+namespace {
+
+// The rows' bytes are added in 16-bit lanes and the lanes' pairs then in
+// 32 bits by a signed multiply-add, so a lane may hold 32767: 128 bytes of
+// 255 at most, one from each row in each group of 8 added.
+constexpr int kLaneBytes = 128;
+
+__m128i load8(const unsigned char* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// A cell's sum in four 32-bit lanes: its rows' groups of 8 bytes at `at`
+// added in 16-bit lanes, as many groups as a lane can hold at a time, those
+// lanes then widened. keep masks the lanes of a span shorter than a group.
+// kRows: the rows, when known at compile time (0: rowCount).
+template <int kRows>
+__m128i cell_lanes(const unsigned char* const* rows, int rowCount, int64_t at, int span,
+                   __m128i keep) {
+  const int n = kRows ? kRows : rowCount;
+  const int blockBytes = kLaneBytes / n * 8;
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  __m128i wide = zero;
+  for (int j = 0; j < span;) {
+    const int end = std::min(span, j + blockBytes);
+    __m128i narrow = zero;
+    for (; j < end; j += 8)
+      for (int k = 0; k < n; ++k)
+        narrow = _mm_add_epi16(narrow, _mm_unpacklo_epi8(load8(rows[k] + at + j), zero));
+    wide = _mm_add_epi32(wide, _mm_madd_epi16(_mm_and_si128(narrow, keep), ones));
+  }
+  return wide;
+}
+
+uint32_t lanes_total(__m128i v) {
+  const __m128i half = _mm_add_epi32(v, _mm_srli_si128(v, 8));
+  return uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(half, _mm_srli_si128(half, 4))));
+}
+
+// Four cells' lanes, a to d, to their four sums.
+__m128i four_totals(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+
+// Cells [0, count) of step-1 rows, four at a time; a span shorter than a
+// group reads the group's other bytes (the next cell's) and masks them off.
+template <int kRows>
+void sum_cells_sse2(const unsigned char* const* rows, Ahead* next, int rowCount, int count,
+                    int64_t cellStep, int span, uint32_t* sums) {
+  const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(std::min(span, 8))),
+                                       _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0));
+  const int group = std::max(span, 8);
+  auto lanes = [&](int i) { return cell_lanes<kRows>(rows, rowCount, i * cellStep, group, keep); };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    next->up_to((i + 3) * cellStep + group);
+    const __m128i four = four_totals(lanes(i), lanes(i + 1), lanes(i + 2), lanes(i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), four);
+  }
+  for (; i < count; ++i) {
+    next->up_to(i * cellStep + group);
+    sums[i] = lanes_total(lanes(i));
+  }
+}
+
+}  // namespace
+
+void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums) {
+  // A span shorter than a group is read 8 bytes at a time when those bytes
+  // reach no further than the next cell's span: every cell but the last.
+  const bool shortSpans = span < 8 && cellStep >= span && cellStep + span >= 8;
+  if (step != 1 || (span % 8 && !shortSpans) || rowCount < 1 || rowCount > kLaneBytes)
+    return sum_cells_rows_c(rows, ahead, rowCount, count, cellStep, span, step, sums);
+  Ahead next(ahead, rowCount);
+  const int vectorCells = shortSpans ? count - 1 : count;
+  switch (rowCount) {
+    case 2:
+      sum_cells_sse2<2>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
+      break;
+    case 4:
+      sum_cells_sse2<4>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
+      break;
+    default:
+      sum_cells_sse2<0>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
+  }
+  if (shortSpans && count > 0) {
+    next.up_to((count - 1) * cellStep + span);
+    sums[count - 1] = cell_sum_c(rows, rowCount, (count - 1) * cellStep, span, 1);
+  }
+}
+#endif
+
+#if QM_SIMD_NEON
+namespace {
+
+// The rows' bytes are added in unsigned 16-bit lanes and widened pairwise to
+// 32 bits: a lane holds 257 bytes of 255.
+constexpr int kLaneBytes = 257;
+
+// A cell's sum in four 32-bit lanes: its rows' groups of 8 bytes added in
+// 16-bit lanes, as many groups as a lane holds at a time, then widened.
+uint32x4_t cell_lanes(const unsigned char* const* rows, int rowCount, int64_t at, int span) {
+  const int blockBytes = kLaneBytes / rowCount * 8;
+  uint32x4_t wide = vdupq_n_u32(0);
+  for (int j = 0; j < span;) {
+    const int end = std::min(span, j + blockBytes);
+    uint16x8_t narrow = vdupq_n_u16(0);
+    for (; j < end; j += 8)
+      for (int k = 0; k < rowCount; ++k) narrow = vaddw_u8(narrow, vld1_u8(rows[k] + at + j));
+    wide = vpadalq_u16(wide, narrow);
+  }
+  return wide;
+}
+
+uint32_t lanes_total(uint32x4_t v) {
+  const uint32x2_t half = vadd_u32(vget_low_u32(v), vget_high_u32(v));
+  return vget_lane_u32(vpadd_u32(half, half), 0);
+}
+
+}  // namespace
+
+void sum_cells_rows_neon(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums) {
+  if (step != 1 || span % 8 || rowCount < 1 || rowCount > kLaneBytes)
+    return sum_cells_rows_c(rows, ahead, rowCount, count, cellStep, span, step, sums);
+  Ahead next(ahead, rowCount);
+  for (int i = 0; i < count; ++i) {
+    next.up_to(i * cellStep + span);
+    sums[i] = lanes_total(cell_lanes(rows, rowCount, i * cellStep, span));
+  }
+}
+#endif
+
+}  // namespace steady
+}  // namespace qm
