@@ -57,7 +57,8 @@ SimdLevel simd_level() {
 Kernels kernels_for(SimdLevel level) {
   Kernels k = {{nullptr, half_row1_c, half_row2_c, half_row3_word, half_row4_c},
                refresh_counting_changes_c,
-               steady::sum_cells_rows_c};
+               steady::sum_cells_rows_c,
+               steady::mark_changes_c};
 #if QM_SIMD_X86
   if (level >= SimdLevel::kSse2) {
     k.halfRow[1] = half_row1_sse2;
@@ -65,6 +66,7 @@ Kernels kernels_for(SimdLevel level) {
     k.halfRow[4] = half_row4_sse2;
     k.refreshCountingChanges = refresh_counting_changes_sse2;
     k.sumCellsRows = steady::sum_cells_rows_sse2;
+    k.markChanges = steady::mark_changes_sse2;
   }
   if (level >= SimdLevel::kSsse3) k.halfRow[3] = half_row3_ssse3;
   if (level >= SimdLevel::kAvx2) {
@@ -76,7 +78,8 @@ Kernels kernels_for(SimdLevel level) {
   if (level >= SimdLevel::kNeon) {
     k = {{nullptr, half_row1_neon, half_row2_neon, half_row3_neon, half_row4_neon},
          refresh_counting_changes_neon,
-         steady::sum_cells_rows_neon};
+         steady::sum_cells_rows_neon,
+         steady::mark_changes_neon};
   }
 #else
   (void)level;

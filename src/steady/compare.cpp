@@ -187,38 +187,17 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
 // off what a shift of up to shake256/256 of a cell towards any neighbour would
 // explain, and tremor256/256 of the cell's contrast with its neighbours (a
 // textured cell changes most under handheld tremor). Counts the large
-// changes too.
+// changes too. The marks are a kernel of the library's table
+// (steady/change_marks.cpp).
 int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const CompareOptions& o,
                  const uint8_t* left, uint8_t* changed, int* large) {
-  const int st = g.stride(), tremor = o.tremor256, shake = o.shake256,
-            threshold = o.thresholdSixteenths;
-  const int w = g.width;
-  int counted = 0, big = 0;
-  for (int y = 0; y < g.height; ++y) {
-    const int i0 = g.at(0, y);
-    const Cell* __restrict c = cur + i0;
-    const Cell* __restrict p = pred + i0;
-    const uint8_t* __restrict skip = left + i0;
-    uint8_t* __restrict m = changed + i0;
-    for (int x = 0; x < w; ++x) {
-      const int v = p[x];
-      const int lo =
-          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
-      const int hi =
-          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
-      const int forgiven = ((hi - lo) * tremor) >> kAllowanceShift;
-      const int above = v + (((hi - v) * shake) >> kAllowanceShift) + forgiven;
-      const int below = v - (((v - lo) * shake) >> kAllowanceShift) - forgiven;
-      const int excess = std::max(c[x] - above, below - c[x]);
-      const int on = excess > threshold;
-      const int counts = skip[x] ? 0 : 1;
-      m[x] = uint8_t(on);
-      counted += on & counts;
-      big += (excess > 4 * threshold + (hi - lo)) & counts;
-    }
-  }
-  *large = big;
-  return counted;
+  static_assert(kMaxCell < 4096, "cells within the change marks' 16-bit lanes");
+  const int i0 = g.at(0, 0);
+  const ChangeLimits limits{o.shake256, o.tremor256, o.thresholdSixteenths};
+  const ChangeCounts n = mark_changes_kernel()(cur + i0, pred + i0, left + i0, g.width, g.height,
+                                               g.stride(), limits, changed + i0);
+  *large = n.large;
+  return n.changed;
 }
 
 // The tremor's ratios, change over contrast, are binned in 1/32 up to 2.

@@ -11,6 +11,7 @@ inline void expect_same_table(const qm::Kernels& k, const qm::Kernels& expected)
     EXPECT_EQ(k.halfRow[unit], expected.halfRow[unit]) << "half row, unit " << unit;
   EXPECT_EQ(k.refreshCountingChanges, expected.refreshCountingChanges) << "change count";
   EXPECT_EQ(k.sumCellsRows, expected.sumCellsRows) << "cell sums";
+  EXPECT_EQ(k.markChanges, expected.markChanges) << "change marks";
 }
 
 #endif  // QM_TESTS_SIMD_KERNEL_TABLE_H_
