@@ -20,7 +20,6 @@ namespace steady {
 namespace {
 
 constexpr int kAllowanceShift = 8;  // shake and tremor in 1/256
-constexpr int kAllowanceOne = 1 << kAllowanceShift;
 
 // One cell's mark, and whether it counts as a large change.
 struct Mark {
@@ -55,10 +54,22 @@ ChangeCounts mark_tail_c(const int16_t* cur, const int16_t* pred, const uint8_t*
   return n;
 }
 
+}  // namespace
+
+ChangeCounts mark_changes_c(const int16_t* cur, const int16_t* pred, const uint8_t* left, int width,
+                            int height, ptrdiff_t stride, const ChangeLimits& limits,
+                            uint8_t* changed) {
+  return mark_tail_c(cur, pred, left, 0, width, height, stride, limits, changed);
+}
+
+#if QM_SIMD_X86 || QM_SIMD_NEON
+namespace {
+
 // Whether the vector kernels' 16-bit lanes take these limits exactly: the
 // allowances within one whole (a difference times one in 1/256 is the
 // difference itself).
 bool lanes_take(const ChangeLimits& l) {
+  constexpr int kAllowanceOne = 1 << kAllowanceShift;
   return l.shake256 >= 0 && l.shake256 <= kAllowanceOne && l.tremor256 >= 0 &&
          l.tremor256 <= kAllowanceOne;
 }
@@ -70,12 +81,7 @@ bool lanes_take(const ChangeLimits& l) {
 int16_t threshold16(int threshold) { return int16_t(std::clamp(threshold, -8192, 4096)); }
 
 }  // namespace
-
-ChangeCounts mark_changes_c(const int16_t* cur, const int16_t* pred, const uint8_t* left, int width,
-                            int height, ptrdiff_t stride, const ChangeLimits& limits,
-                            uint8_t* changed) {
-  return mark_tail_c(cur, pred, left, 0, width, height, stride, limits, changed);
-}
+#endif
 
 #if QM_SIMD_X86
 namespace {

@@ -69,19 +69,19 @@ bool build_curve(const Bands& b, ToneCurve* t) {
     ++knots;
   }
   if (knots == 0) return false;
-  int k = 0;
-  for (int i = 0; i < kLutSize; ++i) {
-    const double r = double(i << kLutShift);
-    while (k + 1 < knots && kr[k + 1] <= r) ++k;
-    double c;
-    if (r <= kr[0])
-      c = kc[0] + (r - kr[0]);
-    else if (k + 1 >= knots)
-      c = kc[knots - 1] + (r - kr[knots - 1]);
-    else
-      c = kc[k] + (kc[k + 1] - kc[k]) * (r - kr[k]) / (kr[k + 1] - kr[k]);
-    t->lut[i] = int16_t(std::clamp(c + 0.5, 0.0, double(kMaxCell)));
+  // The table a stretch of the curve at a time, each entry from its knots
+  // as one expression: the same doubles, rounded the same way, as a search
+  // for the knots of every entry gives, without it.
+  auto cell = [](double c) { return int16_t(std::clamp(c + 0.5, 0.0, double(kMaxCell))); };
+  auto ref = [](int i) { return double(i << kLutShift); };
+  int i = 0;
+  for (; i < kLutSize && ref(i) <= kr[0]; ++i) t->lut[i] = cell(kc[0] + (ref(i) - kr[0]));
+  for (int k = 0; k + 1 < knots; ++k) {
+    const double dc = kc[k + 1] - kc[k], dr = kr[k + 1] - kr[k];
+    for (; i < kLutSize && ref(i) < kr[k + 1]; ++i)
+      t->lut[i] = cell(kc[k] + dc * (ref(i) - kr[k]) / dr);
   }
+  for (; i < kLutSize; ++i) t->lut[i] = cell(kc[knots - 1] + (ref(i) - kr[knots - 1]));
   return true;
 }
 
@@ -165,6 +165,9 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int toleranceS
   return sumRef > 0 ? double(sumCur) / double(sumRef) : 1.0;
 }
 
+// The reference through the curve and the row gains: the curve's values
+// looked up a row at a time, then scaled by the row's gain in a loop of its
+// own, which the compiler runs in vector lanes.
 void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32_t* rowGain1024,
              Cell* pred) {
   for (int y = 0; y < g.height; ++y) {
@@ -174,11 +177,13 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
       std::memcpy(p, r, sizeof(Cell) * size_t(g.width));
       continue;
     }
-    const int32_t gain = rowGain1024[y];
     const int w = g.width;
+    Cell toned[kMaxPaddedSide];
+    for (int x = 0; x < w; ++x) toned[x] = Cell(curve->at(r[x]));
+    const int32_t gain = rowGain1024[y];
     for (int x = 0; x < w; ++x)
-      p[x] = Cell(std::min((int32_t(curve->at(r[x])) * gain + kGainOne / 2) >> kGainShift,
-                           int32_t(kMaxCell)));
+      p[x] = Cell(
+          std::min((int32_t(toned[x]) * gain + kGainOne / 2) >> kGainShift, int32_t(kMaxCell)));
   }
   replicate_border(g, pred);
 }
