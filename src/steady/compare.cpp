@@ -37,12 +37,39 @@ struct Bands {
     std::memset(ref, 0, sizeof ref);
     std::memset(cur, 0, sizeof cur);
   }
-  void add(int r, int c) {
+};
+
+// Bands filled cell by cell in four copies taken in turn, added up at the
+// end: most cells of a page fall in the paper's band, and one copy would
+// make each cell's sums wait on the last cell's.
+class BandSums {
+ public:
+  BandSums() { std::memset(copies_, 0, sizeof copies_); }
+  void add(int i, int r, int c) {
+    Copy& k = copies_[(i >> 2) & (kCopies - 1)];
     const int b = r >> kBandShift;
-    n[b] += 1;
-    ref[b] += r;
-    cur[b] += c;
+    k.n[b] += 1;
+    k.ref[b] += r;
+    k.cur[b] += c;
   }
+  Bands total() const {
+    Bands t;
+    t.clear();
+    for (const Copy& k : copies_)
+      for (int b = 0; b < kBands; ++b) {
+        t.n[b] += k.n[b];
+        t.ref[b] += k.ref[b];
+        t.cur[b] += k.cur[b];
+      }
+    return t;
+  }
+
+ private:
+  static constexpr int kCopies = 4;
+  struct Copy {
+    int64_t n[kBands], ref[kBands], cur[kBands];
+  };
+  Copy copies_[kCopies];
 };
 
 struct ToneCurve {
@@ -89,11 +116,13 @@ bool build_curve(const Bands& b, ToneCurve* t) {
 // tremor) are read from: one in four, spread evenly (a row's start moves by
 // two cells per row). Enough for their bands and percentiles, at a quarter
 // of the cost. Returns how many.
+constexpr int kFitStep = 4;
+int fit_start(int y) { return (2 * y) & (kFitStep - 1); }
 template <typename F>
 int for_fit_cells(const Grid& g, F f) {
   int n = 0;
   for (int y = 0; y < g.height; ++y)
-    for (int x = (2 * y) & 3; x < g.width; x += 4, ++n) f(g.at(x, y), y);
+    for (int x = fit_start(y); x < g.width; x += kFitStep, ++n) f(g.at(x, y), y);
   return n;
 }
 
@@ -103,18 +132,22 @@ int for_fit_cells(const Grid& g, F f) {
 void fit_row_gains(const Grid& g, const Cell* cur, const Cell* ref, const ToneCurve& curve,
                    int32_t* rowGain1024) {
   static_assert(kMaxPaddedSide >= kMaxCells, "a row's sums per cell row of the largest grid");
-  int64_t rowCur[kMaxPaddedSide] = {}, rowPred[kMaxPaddedSide] = {}, rowN[kMaxPaddedSide] = {};
-  for_fit_cells(g, [&](int i, int y) {
-    const int p = curve.at(ref[i]);
-    if (std::abs(cur[i] - p) * 5 > p + 4 * kCellOne) return;
-    rowCur[y] += cur[i];
-    rowPred[y] += p;
-    rowN[y] += 1;
-  });
   double gain[kMaxPaddedSide];
   const int64_t minCells = std::max(2, g.width / 16);
-  for (int y = 0; y < g.height; ++y)
-    gain[y] = rowN[y] >= minCells && rowPred[y] > 0 ? double(rowCur[y]) / double(rowPred[y]) : 1.0;
+  for (int y = 0; y < g.height; ++y) {
+    // The row's sums in registers: its fit cells one after another.
+    const Cell* c = cur + g.at(0, y);
+    const Cell* r = ref + g.at(0, y);
+    int64_t rowCur = 0, rowPred = 0, rowN = 0;
+    for (int x = fit_start(y); x < g.width; x += kFitStep) {
+      const int p = curve.at(r[x]);
+      const bool explained = std::abs(c[x] - p) * 5 <= p + 4 * kCellOne;
+      rowCur += explained ? c[x] : 0;
+      rowPred += explained ? p : 0;
+      rowN += explained;
+    }
+    gain[y] = rowN >= minCells && rowPred > 0 ? double(rowCur) / double(rowPred) : 1.0;
+  }
   for (int y = 0; y < g.height; ++y) {
     const double up = gain[std::max(y - 1, 0)], down = gain[std::min(y + 1, g.height - 1)];
     const double smooth = (up + 2 * gain[y] + down) / 4;
@@ -133,24 +166,23 @@ void identity(const Grid& g, ToneCurve* curve, int32_t* rowGain1024) {
 // off. Returns the gain of the scene's brightness.
 double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int toleranceSixteenths,
                  ToneCurve* curve, int32_t* rowGain1024) {
-  Bands bands;
-  bands.clear();
-  const int sampled = for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
-  if (!build_curve(bands, curve)) {
+  BandSums bands;
+  const int sampled = for_fit_cells(g, [&](int i, int) { bands.add(i, ref[i], cur[i]); });
+  if (!build_curve(bands.total(), curve)) {
     identity(g, curve, rowGain1024);
     return 1.0;
   }
   fit_row_gains(g, cur, ref, *curve, rowGain1024);
 
-  Bands inliers;
-  inliers.clear();
+  BandSums inlierSums;
   int32_t inverseGain1024[kMaxPaddedSide];  // one over each row's gain, 1/1024
   for (int y = 0; y < g.height; ++y) inverseGain1024[y] = kGainOne * kGainOne / rowGain1024[y];
   for_fit_cells(g, [&](int i, int y) {
     const int unbanded = (int32_t(cur[i]) * inverseGain1024[y] + kGainOne / 2) >> kGainShift;
     if (std::abs(unbanded - curve->at(ref[i])) > toleranceSixteenths) return;
-    inliers.add(ref[i], std::min(unbanded, kMaxCell));
+    inlierSums.add(i, ref[i], std::min(unbanded, kMaxCell));
   });
+  const Bands inliers = inlierSums.total();
   int64_t n = 0, sumRef = 0, sumCur = 0;
   for (int b = 0; b < kBands; ++b) {
     n += inliers.n[b];
@@ -164,6 +196,10 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int toleranceS
   }
   return sumRef > 0 ? double(sumCur) / double(sumRef) : 1.0;
 }
+
+// Gains within this much of one (1/1024) scale in 16-bit lanes: the
+// fitted ones lie within 15 %.
+constexpr int kNarrowGain = 511;
 
 // The reference through the curve and the row gains: the curve's values
 // looked up a row at a time, then scaled by the row's gain in a loop of its
@@ -181,9 +217,20 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
     Cell toned[kMaxPaddedSide];
     for (int x = 0; x < w; ++x) toned[x] = Cell(curve->at(r[x]));
     const int32_t gain = rowGain1024[y];
-    for (int x = 0; x < w; ++x)
-      p[x] = Cell(
-          std::min((int32_t(toned[x]) * gain + kGainOne / 2) >> kGainShift, int32_t(kMaxCell)));
+    if (gain - kGainOne < -kNarrowGain || gain - kGainOne > kNarrowGain) {
+      for (int x = 0; x < w; ++x)
+        p[x] = Cell(
+            std::min((int32_t(toned[x]) * gain + kGainOne / 2) >> kGainShift, int32_t(kMaxCell)));
+      continue;
+    }
+    // (t * gain + 512) >> 10 is t + ((t * (gain - 1024) + 512) >> 10), and
+    // that the rounded high half of t times (gain - 1024) << 6: products of
+    // 16-bit lanes.
+    const int16_t off64 = int16_t((gain - kGainOne) << (16 - kGainShift));
+    for (int x = 0; x < w; ++x) {
+      const int t = toned[x] + ((int32_t(toned[x]) * off64 + (1 << 15)) >> 16);
+      p[x] = Cell(std::min(t, kMaxCell));
+    }
   }
   replicate_border(g, pred);
 }
@@ -228,19 +275,28 @@ double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold
   constexpr int kBins = 2 * kRatioSteps;
   int histogram[kBins] = {};
   int n = 0;
-  const int st = g.stride();
-  for_fit_cells(g, [&](int i, int) {
-    const Cell* p = pred;
-    const int lo =
-        std::min({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
-    const int hi =
-        std::max({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
-    if (hi - lo < 4 * kCellOne) return;
-    const int excess = std::max(std::abs(cur[i] - p[i]) - thresholdSixteenths, 0);
-    const int bin = int(float(excess) * kReciprocal.of[(hi - lo) >> 4]);
-    ++histogram[std::min(bin, kBins - 1)];
-    ++n;
-  });
+  const int st = g.stride(), w = g.width;
+  for (int y = 0; y < g.height; ++y) {
+    const Cell* __restrict p = pred + g.at(0, y);
+    const Cell* __restrict c = cur + g.at(0, y);
+    // Each cell's contrast, hi - lo over it and its four neighbours, for the
+    // whole row in vector lanes; then the fit cells' ratios one by one.
+    Cell range[kMaxPaddedSide];
+    for (int x = 0; x < w; ++x) {
+      const Cell lo =
+          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
+      const Cell hi =
+          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
+      range[x] = Cell(hi - lo);
+    }
+    for (int x = fit_start(y); x < w; x += kFitStep) {
+      if (range[x] < 4 * kCellOne) continue;
+      const int excess = std::max(std::abs(c[x] - p[x]) - thresholdSixteenths, 0);
+      const int bin = int(float(excess) * kReciprocal.of[range[x] >> 4]);
+      ++histogram[std::min(bin, kBins - 1)];
+      ++n;
+    }
+  }
   if (n < 16) return 0;
   int bin = 0;
   for (int seen = 0; bin < kBins && (seen += histogram[bin]) * 20 < n * 17;) ++bin;
