@@ -377,16 +377,21 @@ TEST_F(HeatMap, ItsCellsAreTheBestRowsOfTheirSettingsAndItsBestCellTheBestRow) {
   const auto svg = tool_run::parse_xml(slurp(out + "/heatmap.svg"), &error);
   ASSERT_FALSE(svg.empty()) << error;
   std::vector<const tool_run::XmlElement*> cells;
-  for (const auto& e : svg)
+  std::vector<std::string> fills;  // by cell: its rectangle's colour
+  for (const auto& e : svg) {
     if (e.name == "g" && e.attrs.count("class") && e.attrs.at("class").rfind("cell", 0) == 0)
       cells.push_back(&e);
+    if (e.name == "rect" && fills.size() < cells.size()) fills.push_back(e.attrs.at("fill"));
+  }
   ASSERT_EQ(cells.size(), 15u);  // min-thr across, max-thr down, send-wait within
+  ASSERT_EQ(fills.size(), cells.size());
 
   Row best = rows[0];
   for (const Row& row : rows)
     if (better(row, best)) best = row;
   bool best_marked = false;
-  for (const auto* cell : cells) {
+  for (size_t n = 0; n < cells.size(); ++n) {
+    const tool_run::XmlElement* cell = cells[n];
     const Row& shown = rows.at(size_t(std::stoi(cell->attrs.at("data-setting")) - 1));
     SCOPED_TRACE("cell of setting " + shown.at("setting"));
     EXPECT_EQ(cell->attrs.at("data-covers"), "3");
@@ -399,6 +404,13 @@ TEST_F(HeatMap, ItsCellsAreTheBestRowsOfTheirSettingsAndItsBestCellTheBestRow) {
         EXPECT_FALSE(better(row, shown)) << "setting " << row.at("setting");
       }
     }
+    // The colour on a fixed scale: red for nothing caught (or worse), green
+    // for all three pages and nothing else sent, neither between.
+    const int merit = std::stoi(shown.at("caught")) - std::stoi(shown.at("false_sends")) -
+                      std::stoi(shown.at("duplicates"));
+    const std::string& fill = fills[n];
+    EXPECT_EQ(fill == "#d73027", merit <= 0) << fill;
+    EXPECT_EQ(fill == "#1a9850", merit == 3) << fill;
     const bool marked = cell->attrs.at("class") == "cell best";
     EXPECT_EQ(marked, !better(best, shown));
     best_marked = best_marked || (marked && shown.at("setting") == best.at("setting"));

@@ -31,6 +31,7 @@ struct MarkingData {
   std::string input;                 // the input as messages name it
   std::string file_name;             // what the saved file is called: "clip.truth"
   std::string truth;                 // the --truth file the pages came from, or ""
+  std::vector<std::string> refused;  // its lines left out: "line N: ..."
 };
 
 // The marking data of a replay of the input chosen (named input_name) as
