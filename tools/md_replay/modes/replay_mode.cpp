@@ -208,6 +208,7 @@ int finish(Run* run) {
   MarkingData marking = marking_data(o, run->input.name, run->frames, run->settings,
                                      o.truth.empty() ? nullptr : &run->truth, o.truth);
   marking.refused = run->refused;
+  marking.scored = spans;
   const ReportPage page{run->input.name, run->described, summary,    "timeline.svg",
                         run->sends,      run->stages,    truth_text, marking};
   const int rc = write_report_pages(o.out, run->frames, run->settings, page, spans);
