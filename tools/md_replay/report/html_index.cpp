@@ -13,6 +13,7 @@ const char kStyle[] =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
     "h1{font-size:1.3em}h2{font-size:1.1em;margin-top:1.5em}"
     ".sends,.stages{display:flex;flex-wrap:wrap;gap:1em}.sends img{display:block}"
+    ".sends figure{max-width:min-content}"
     "figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fafafa}"
     "figcaption{font-size:.85em;margin-top:.3em}"
     ".stages img{width:132px;height:auto;image-rendering:pixelated;display:block;"
