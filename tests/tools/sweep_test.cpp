@@ -280,6 +280,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"missing", "", "--truth @nothing.truth", 1, "cannot open"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
+// A plain replay's report keeps the pages around a bad line: the line is
+// refused, named on standard error and on the page, the exit status is 1,
+// and the other pages are scored, loaded as marks and hatched.
+class RefusedLine : public tool_run::ToolTest {};
+
+TEST_F(RefusedLine, AReplayReportKeepsThePagesAroundIt) {
+  spill(path("t.truth"), "19-39\n4900-8000 ms\n49-79\n");
+  const Result r = run("--truth " + quote(path("t.truth")) + " --out " + quote(path("out")));
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_NE(r.err.find("t.truth: line 2: 4900-8000 ms reaches past the input's end"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.out.find("truth: 2 of 2 pages caught"), std::string::npos) << r.out;
+  const std::string page = slurp(path("out/index.html"));
+  EXPECT_NE(page.find("\"pages\":[[19,39],[49,79]]"), std::string::npos);
+  EXPECT_NE(page.find("line 2: 4900-8000 ms reaches past the input&#39;s end"), std::string::npos);
+  const std::string svg = slurp(path("out/timeline.svg"));
+  int hatched = 0;
+  for (size_t at = 0; (at = svg.find("class=\"page\"", at)) != std::string::npos; ++at) ++hatched;
+  EXPECT_EQ(hatched, 2);
+}
+
 // ---- Scores -----------------------------------------------------------------
 
 struct ScoreCase {

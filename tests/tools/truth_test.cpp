@@ -197,7 +197,8 @@ TEST(MarkedInTheBrowser, PagesAsFrameRangesTheFileNameAndTheData) {
   d.frame_times = {0, 100};
   d.geometry = {true, 900, 360, 70, 48, 810, 266, 0, 100.5};
   d.pages = {{0, 1}};
-  const std::string json = marking_json(d, {{1, "stages/work-000001.png"}}, {});
+  const std::vector<FrameRun> staged = frame_runs({1, 3, 4, 5});
+  const std::string json = marking_json(d, staged, {});
   EXPECT_EQ(json.find_first_of("<>&"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("input":"\u003c/script\u003e\u003cb\u003e\u0026\"\u000a")"),
             std::string::npos)
@@ -205,7 +206,7 @@ TEST(MarkedInTheBrowser, PagesAsFrameRangesTheFileNameAndTheData) {
   EXPECT_NE(json.find(R"("t0":0,"t1":100.5})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("times":[0,100])"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("pages":[[0,1]])"), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("work":[[1,"stages/work-000001.png"]])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("frames":[[1,1],[3,5]]})"), std::string::npos) << json;
 }
 
 // Each key decides only where the ones before it tie; no delay ranks last.

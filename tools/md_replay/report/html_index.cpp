@@ -89,10 +89,7 @@ std::string inline_timeline(const TimelinePlot& plot) {
   s += "<g id=\"tl-lines\"" + clipped + "></g>\n<g id=\"tl-send-ticks\" font-size=\"11\" "
        "fill=\"#1b7a2c\"" + clipped + "></g>\n";
   s += plot.legend;
-  s += "<g id=\"marks\" font-size=\"11\"" + clipped +
-       "></g>\n<line id=\"tl-cursor\" class=\"cursor\" x1=\"0\" x2=\"0\" y1=\"" +
-       svg_number(g.top) + "\" y2=\"" + svg_number(g.top + g.plot_height) +
-       "\" visibility=\"hidden\"/>\n</svg>";
+  s += "<g id=\"marks\" font-size=\"11\"" + clipped + "></g>\n</svg>";
   return s;
 }
 

@@ -338,7 +338,7 @@
     return markEls[k];
   }
   function placeMark(grp, p, label, fresh, labelled) {
-    const x0 = cellLeft(p.first), x1 = cellRight(p.last);
+    const x0 = cellLeft(p.first), x1 = cellRight(p.last), at = Math.max(x0, g.left) + 3;
     const key = [x0, x1, label, fresh, labelled].join(' ');
     if (grp.dataset.key === key) return;
     grp.dataset.key = key;
@@ -361,7 +361,7 @@
       grip.setAttribute('width', 6);
       grip.setAttribute('height', 26);
     }
-    text.setAttribute('x', num(x0 + 3));
+    text.setAttribute('x', num(at));
     text.setAttribute('y', g.top + 26);
     text.textContent = labelled;
   }
@@ -378,7 +378,7 @@
       if (x1 < g.left || x0 > right) continue;
       const full = `${s.label}: ${s.p.first}-${s.p.last}`;
       const short = s.fresh ? 'new' : s.label.replace('page ', '');
-      const at = x0 + 3;
+      const at = Math.max(x0, g.left) + 3;  // a page begun before the view: at its left
       let labelled = '';
       for (const text of [full, short]) {
         if (at >= freeFrom && at + labelWidth(text) <= right) {
@@ -402,16 +402,21 @@
       layer.replaceChildren(...groups);
   }
 
-  const cursorLine = document.getElementById('tl-cursor');
+  // The cursor is a layer of its own over the plot, moved without drawing
+  // the plot anew.
+  const cursorLine = document.createElement('div');
+  cursorLine.className = 'cursor';
+  cursorLine.style.top = (g.top / g.height * 100) + '%';
+  cursorLine.style.height = (g.plotHeight / g.height * 100) + '%';
+  svg.parentElement.append(cursorLine);
   function drawCursor() {
     const x = cursor >= 0 ? frameX(cursor) : -1;
     if (cursor < 0 || x < g.left || x > right) {
-      cursorLine.setAttribute('visibility', 'hidden');
+      cursorLine.style.visibility = 'hidden';
       return;
     }
-    cursorLine.setAttribute('x1', num(x));
-    cursorLine.setAttribute('x2', num(x));
-    cursorLine.setAttribute('visibility', 'visible');
+    cursorLine.style.transform = `translateX(${x / g.width * svg.parentElement.clientWidth}px)`;
+    cursorLine.style.visibility = 'visible';
   }
 
   // ---- What the page says besides the plot --------------------------------
