@@ -221,8 +221,8 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
     if (e.name == "a") links.insert(e.attrs.at("href"));
     if (e.attrs.count("id")) ids.insert(e.attrs.at("id"));
   }
-  for (const char* id : {"timeline", "marks", "mark-data", "save-marks", "truth-text",
-                         "stage-gallery"})
+  for (const char* id :
+       {"timeline", "marks", "mark-data", "save-marks", "truth-text", "stage-gallery"})
     EXPECT_TRUE(ids.count(id)) << id;
   EXPECT_NE(page.find("\"file\":\"sample.truth\""), std::string::npos);
   // The axis reaches to the end of the last frame's stretch, 100 ms on.

@@ -72,22 +72,29 @@ std::string inline_timeline(const TimelinePlot& plot) {
   const TimelineGeometry& g = plot.geometry;
   const std::string w = svg_number(g.width), ht = svg_number(g.height);
   const std::string clipped = " clip-path=\"url(#plot-area)\"";
-  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"timeline\" class=\"timeline\" "
-                  "width=\"" +
-                  w + "\" height=\"" + ht + "\" viewBox=\"0 0 " + w + " " + ht +
-                  "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" "
-                  "fill=\"white\"/>\n<text x=\"" +
-                  svg_number(g.left) + "\" y=\"18\" font-size=\"14\">" + xml_text(plot.title) +
-                  "</text>\n" + plot_area_clip(g) + marked_pattern();
-  s += "<g id=\"tl-bands\"" + clipped + "></g>\n<g id=\"tl-scored\" font-size=\"11\" "
-       "fill=\"#5b2f86\"" + clipped + "></g>\n<g id=\"tl-send-lines\" stroke=\"#1b7a2c\" "
-       "stroke-opacity=\"0.3\"" + clipped + "></g>\n";
+  std::string s =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"timeline\" class=\"timeline\" "
+      "width=\"" +
+      w + "\" height=\"" + ht + "\" viewBox=\"0 0 " + w + " " + ht +
+      "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" "
+      "fill=\"white\"/>\n<text x=\"" +
+      svg_number(g.left) + "\" y=\"18\" font-size=\"14\">" + xml_text(plot.title) + "</text>\n" +
+      plot_area_clip(g) + marked_pattern();
+  s += "<g id=\"tl-bands\"" + clipped +
+       "></g>\n<g id=\"tl-scored\" font-size=\"11\" "
+       "fill=\"#5b2f86\"" +
+       clipped +
+       "></g>\n<g id=\"tl-send-lines\" stroke=\"#1b7a2c\" "
+       "stroke-opacity=\"0.3\"" +
+       clipped + "></g>\n";
   s += plot.axes;
   s += "<g id=\"tl-time\" font-size=\"11\" fill=\"#333\"></g>\n<text x=\"" +
        svg_number(g.left + g.plot_width / 2) + "\" y=\"" + svg_number(g.height - 8) +
        "\" font-size=\"11\" fill=\"#333\" text-anchor=\"middle\">time (s)</text>\n";
-  s += "<g id=\"tl-lines\"" + clipped + "></g>\n<g id=\"tl-send-ticks\" font-size=\"11\" "
-       "fill=\"#1b7a2c\"" + clipped + "></g>\n";
+  s += "<g id=\"tl-lines\"" + clipped +
+       "></g>\n<g id=\"tl-send-ticks\" font-size=\"11\" "
+       "fill=\"#1b7a2c\"" +
+       clipped + "></g>\n";
   s += plot.legend;
   s += "<g id=\"marks\" font-size=\"11\"" + clipped + "></g>\n</svg>";
   return s;

@@ -66,25 +66,29 @@ std::string scale_json(const PlotScale& s) {
 // pages as scored, and every frame's values.
 std::string plot_json(const MarkingData& d) {
   const TimelinePlot& p = d.plot;
-  std::string out = "{\"bands\":" + list_json(p.bands, [](const PlotBands& b) {
-    return "{\"id\":" + json_string(b.id) + ",\"series\":" + json_string(b.series) +
-           ",\"top\":" + json_number(b.top) + ",\"height\":" + json_number(b.height) +
-           ",\"fills\":" + list_json(b.fills, [](const std::pair<int, std::string>& f) {
-             return "[" + std::to_string(f.first) + "," + json_string(f.second) + "]";
-           }) + "}";
-  });
+  std::string out =
+      "{\"bands\":" + list_json(p.bands, [](const PlotBands& b) {
+        return "{\"id\":" + json_string(b.id) + ",\"series\":" + json_string(b.series) +
+               ",\"top\":" + json_number(b.top) + ",\"height\":" + json_number(b.height) +
+               ",\"fills\":" +
+               list_json(b.fills,
+                         [](const std::pair<int, std::string>& f) {
+                           return "[" + std::to_string(f.first) + "," + json_string(f.second) + "]";
+                         }) +
+               "}";
+      });
   out += ",\n\"lines\":" + list_json(p.lines, [](const PlotLine& l) {
-    return "{\"id\":" + json_string(l.id) + ",\"series\":" + json_string(l.series) +
-           ",\"stroke\":" + json_string(l.stroke) + ",\"dash\":" + json_string(l.dash) +
-           ",\"width\":" + json_number(l.width) + "," + scale_json(l.scale) +
-           ",\"steps\":" + (l.steps ? "true" : "false") + ",\"dots\":" + (l.dots ? "true" : "false") +
-           "}";
-  });
+           return "{\"id\":" + json_string(l.id) + ",\"series\":" + json_string(l.series) +
+                  ",\"stroke\":" + json_string(l.stroke) + ",\"dash\":" + json_string(l.dash) +
+                  ",\"width\":" + json_number(l.width) + "," + scale_json(l.scale) +
+                  ",\"steps\":" + (l.steps ? "true" : "false") +
+                  ",\"dots\":" + (l.dots ? "true" : "false") + "}";
+         });
   out += ",\n\"sent\":" + list_json(p.sent, [](int64_t i) { return std::to_string(i); });
   out += ",\n\"scored\":" + list_json(d.scored, [](const MarkedSpan& s) {
-    return "[" + std::to_string(s.t0_ms) + "," + std::to_string(s.t1_ms) + "," +
-           json_string(s.label) + "]";
-  });
+           return "[" + std::to_string(s.t0_ms) + "," + std::to_string(s.t1_ms) + "," +
+                  json_string(s.label) + "]";
+         });
   out += ",\"markedHeight\":" + json_number(p.marked_height) + ",\n\"series\":{";
   for (size_t k = 0; k < p.series.size(); ++k)
     out += (k ? ",\n" : "") + json_string(p.series[k].name) + ":" +

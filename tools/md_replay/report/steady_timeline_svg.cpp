@@ -240,13 +240,12 @@ TimelinePlot steady_timeline_plot(const std::vector<FrameRecord>& frames,
   const PlotScale share{kShareTop, kShareH, 0, std::max(1.0, share_max * 1.1), true};
   const PlotScale light{kLightTop, kLightH, -light_max * 110, light_max * 110, false};  // per cent
   const PlotScale noise{kNoiseTop, kNoiseH, 0, noise_max * 1.1, false};
-  p.series = {
-      series_of("states", frames, [](const SteadyFrame& f) { return f.state; }),
-      series_of("held", frames, [](const SteadyFrame& f) { return f.held; }),
-      series_of("changed", frames, [](const SteadyFrame& f) { return f.changed * 1000; }),
-      series_of("light", frames, [](const SteadyFrame& f) { return f.light * 100; }),
-      series_of("threshold", frames, [](const SteadyFrame& f) { return f.threshold; }),
-      series_of("noise", frames, [](const SteadyFrame& f) { return f.noise; })};
+  p.series = {series_of("states", frames, [](const SteadyFrame& f) { return f.state; }),
+              series_of("held", frames, [](const SteadyFrame& f) { return f.held; }),
+              series_of("changed", frames, [](const SteadyFrame& f) { return f.changed * 1000; }),
+              series_of("light", frames, [](const SteadyFrame& f) { return f.light * 100; }),
+              series_of("threshold", frames, [](const SteadyFrame& f) { return f.threshold; }),
+              series_of("noise", frames, [](const SteadyFrame& f) { return f.noise; })};
   p.bands = {bands("states", "state", kShareTop, kShareH, state_fill,
                    {QM_STEADY_MOVING, QM_STEADY_SETTLING, QM_STEADY_SETTLED, QM_STEADY_REST}),
              bands("held", "held", kBandTop, kBandH, held_fill,

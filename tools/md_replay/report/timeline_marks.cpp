@@ -28,8 +28,7 @@ void mark_sent_frames(const std::vector<int64_t>& sent, const std::vector<int64_
   const std::string top = svg_number(g.top), bottom = svg_number(g.top + g.plot_height);
   const double right = g.left + g.plot_width;
   *lines += "<g id=\"sends\" stroke=\"#1b7a2c\" stroke-opacity=\"0.3\">\n";
-  *ticks +=
-      "<g id=\"send-ticks\" font-size=\"11\" fill=\"#1b7a2c\" stroke-linejoin=\"round\">\n";
+  *ticks += "<g id=\"send-ticks\" font-size=\"11\" fill=\"#1b7a2c\" stroke-linejoin=\"round\">\n";
   double free_from = g.left;  // where the next label may start
   for (int64_t index : sent) {
     const int64_t t = times[size_t(index)];
@@ -44,8 +43,7 @@ void mark_sent_frames(const std::vector<int64_t>& sent, const std::vector<int64_
     const double w = label_width(label.size());
     if (x + 3 >= free_from && x + 3 + w <= right) {
       *ticks += "<text x=\"" + svg_number(x + 3) + "\" y=\"" + svg_number(g.top + 12) +
-                "\" stroke=\"#fff\" stroke-width=\"3\" paint-order=\"stroke\">" + label +
-                "</text>";
+                "\" stroke=\"#fff\" stroke-width=\"3\" paint-order=\"stroke\">" + label + "</text>";
       free_from = x + 3 + w + kLabelGap;
     }
     *ticks += "</g>\n";

@@ -43,9 +43,9 @@ void shade_runs(const TimelinePlot& p, const PlotBands& b, std::string* svg) {
     const double x1 = k < at.size() ? timeline_x(g, double(p.times[at[k]])) : g.left + g.plot_width;
     if (fill && x1 > x0)
       *svg += "<rect class=\"" + b.cls + "\" data-value=\"" +
-              std::to_string(int(s->values[at[start]])) + "\" x=\"" + svg_number(x0) +
-              "\" y=\"" + svg_number(b.top) + "\" width=\"" + svg_number(x1 - x0) +
-              "\" height=\"" + svg_number(b.height) + "\" fill=\"" + fill + "\"/>\n";
+              std::to_string(int(s->values[at[start]])) + "\" x=\"" + svg_number(x0) + "\" y=\"" +
+              svg_number(b.top) + "\" width=\"" + svg_number(x1 - x0) + "\" height=\"" +
+              svg_number(b.height) + "\" fill=\"" + fill + "\"/>\n";
     start = k;
   }
   *svg += "</g>\n";
@@ -55,8 +55,7 @@ void draw_line(const TimelinePlot& p, const PlotLine& l, std::string* svg) {
   const PlotSeries* s = p.find(l.series);
   *svg += "<polyline id=\"" + l.id + "\" fill=\"none\" stroke=\"" + l.stroke + "\"" +
           (l.dash.empty() ? "" : " stroke-dasharray=\"" + l.dash + "\"") +
-          (l.width != 1 ? " stroke-width=\"" + short_number(l.width) + "\"" : "") +
-          " points=\"";
+          (l.width != 1 ? " stroke-width=\"" + short_number(l.width) + "\"" : "") + " points=\"";
   double last_y = 0;
   bool first = true;
   for (size_t i = 0; s && i < s->values.size(); ++i) {
@@ -116,12 +115,11 @@ const PlotSeries* TimelinePlot::find(const std::string& name) const {
   return nullptr;
 }
 
-TimelineGeometry plot_geometry(const std::vector<FrameRecord>& frames, double width,
-                               double height, double left, double top, double plot_width,
-                               double plot_height) {
+TimelineGeometry plot_geometry(const std::vector<FrameRecord>& frames, double width, double height,
+                               double left, double top, double plot_width, double plot_height) {
   TimelineGeometry g{false, width, height, left, top, plot_width, plot_height, 0, 0};
-  g.has_axis = std::any_of(frames.begin(), frames.end(),
-                           [](const FrameRecord& r) { return r.accepted; });
+  g.has_axis =
+      std::any_of(frames.begin(), frames.end(), [](const FrameRecord& r) { return r.accepted; });
   if (!g.has_axis) return g;
   const auto [first, last] = std::minmax_element(
       frames.begin(), frames.end(),

@@ -63,16 +63,16 @@ struct PlotLine {
 };
 
 struct TimelinePlot {
-  TimelineGeometry geometry;  // no axis: nothing plotted
-  std::string title;          // plain text
+  TimelineGeometry geometry;   // no axis: nothing plotted
+  std::string title;           // plain text
   std::vector<int64_t> times;  // every frame's, by index
   std::vector<int64_t> sent;   // the plotted frames sent, by index
   std::vector<PlotSeries> series;
   std::vector<PlotBands> bands;
   std::vector<PlotLine> lines;
-  std::string axes;    // SVG over the shaded runs, under the lines
-  std::string legend;  // SVG on top; a marked-page item when pages are shown
-  std::string empty_text;  // what the plot says with no axis
+  std::string axes;          // SVG over the shaded runs, under the lines
+  std::string legend;        // SVG on top; a marked-page item when pages are shown
+  std::string empty_text;    // what the plot says with no axis
   double marked_height = 0;  // the marked pages hatched over the plot's top this high
   const PlotSeries* find(const std::string& name) const;
 };
@@ -80,9 +80,8 @@ struct TimelinePlot {
 // The time axis of frames: from the first frame's time to the end of the
 // last frame's stretch (its time plus the interval before it), so that every
 // frame, the last one too, stands for a stretch inside the plot.
-TimelineGeometry plot_geometry(const std::vector<FrameRecord>& frames, double width,
-                               double height, double left, double top, double plot_width,
-                               double plot_height);
+TimelineGeometry plot_geometry(const std::vector<FrameRecord>& frames, double width, double height,
+                               double left, double top, double plot_width, double plot_height);
 
 // Ticks at round times, at most max_ticks across t0_ms to t1_ms: their step.
 double time_step(double span_ms, int max_ticks);

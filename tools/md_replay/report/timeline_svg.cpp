@@ -51,8 +51,8 @@ std::string value_axis(const PlotScale& s) {
   for (double v : kCounts) {
     if (v > s.hi) break;
     const std::string y = svg_number(s.y(v));
-    svg += "<line x1=\"" + svg_number(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" +
-           svg_number(kLeft) + "\" y2=\"" + y + "\" stroke=\"#888\"/>\n";
+    svg += "<line x1=\"" + svg_number(kLeft - 4) + "\" y1=\"" + y + "\" x2=\"" + svg_number(kLeft) +
+           "\" y2=\"" + y + "\" stroke=\"#888\"/>\n";
     svg += "<text x=\"" + svg_number(kLeft - 7) + "\" y=\"" + svg_number(s.y(v) + 4) +
            "\" text-anchor=\"end\">" + std::to_string(int64_t(v)) + "</text>\n";
   }
