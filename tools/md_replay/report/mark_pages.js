@@ -15,7 +15,7 @@
   const right = g.left + g.plotWidth, bottom = g.top + g.plotHeight;
   const kEdgePx = 6;        // a press this near a page's edge takes the edge
   const kClickPx = 3;       // a press that moves less than this is a click
-  const kLabelGap = 4;      // between two labels
+  const kLabelGap = 8;      // between two labels
   const kGallery = 12;      // accepted frames shown under "What the detector saw"
   const kDotsUpTo = 400;    // frames shown with a dot each, at most
   const kMinFramesShown = 4;

@@ -7,7 +7,7 @@
 namespace qm_tools {
 namespace {
 
-constexpr double kLabelGap = 4;  // between two labels, and from a label to its line
+constexpr double kLabelGap = 8;  // between two labels
 
 }  // namespace
 
