@@ -1,11 +1,10 @@
-// What the frame entry points accept: the bytes a frame of each code holds
-// and reads, packed or described plane by plane, and what a send of it writes.
-#ifndef QM_MOTION_FRAME_RULES_H_
-#define QM_MOTION_FRAME_RULES_H_
+// What the frame calls of both detectors accept: the bytes a frame of each
+// format holds and reads, packed or described plane by plane, and what a
+// send of it writes.
+#ifndef QM_FRAME_RULES_H_
+#define QM_FRAME_RULES_H_
 
-#include <cstdint>
-
-#include "motion_detect_c.h"
+#include "camera_frame_c.h"
 
 namespace qm {
 
@@ -19,9 +18,12 @@ bool frame_is_readable(int width, int height, int channels, int code);
 int check_camera_frame(const CameraFrameQM* frame);
 
 // Bytes a send of a frame that check_camera_frame accepts writes: the frame
-// packed, whole when ocrFlag is set, else halved.
-int camera_out_bytes(const CameraFrameQM& frame, int ocrFlag);
+// packed, whole when whole is set, else halved.
+int frame_out_bytes(const CameraFrameQM& frame, int whole);
+
+// The same for any frame: the bytes, or the QM_FRAME_E_ code that refuses it.
+int frame_out_size(const CameraFrameQM* frame, int whole);
 
 }  // namespace qm
 
-#endif  // QM_MOTION_FRAME_RULES_H_
+#endif  // QM_FRAME_RULES_H_
