@@ -52,13 +52,11 @@ struct ChromaLayout {
 };
 
 struct PixelFormat {
-  int code;      // QM_FRAME_YUV_420_888 or a packed code of qm_imgproc.h
-  int sendCode;  // the packed code of the frame to send (106 for YUV_420_888)
   Pixels pixels;
   bool chromaPlanes;    // chroma in planes[1] and planes[2] of their own
   bool evenSizes;       // width and height must be even (4:2:0)
   int pixelBytes;       // bytes a pixel takes in the rows of planes[0]
-  int twoPixelBytes;    // bytes two pixels take in the packed frame (4:2:0: 3)
+  int twoPixelBytes;    // bytes two pixels take packed (4:2:0: 3), as sent whole
   int lumaOffset;       // stored luma: its byte within a pixel
   ColourBytes colour;   // kColour only
   ChromaLayout chroma;  // kYuv only
@@ -68,9 +66,8 @@ struct PixelFormat {
 namespace format_table {
 
 // One plane of whole pixels: a grey byte, or three colour bytes.
-constexpr PixelFormat whole_pixels(int code, Pixels pixels, int pixelBytes, ColourBytes colour) {
+constexpr PixelFormat whole_pixels(Pixels pixels, int pixelBytes, ColourBytes colour) {
   PixelFormat f = {};
-  f.code = f.sendCode = code;
   f.pixels = pixels;
   f.pixelBytes = pixelBytes;
   f.twoPixelBytes = 2 * pixelBytes;
@@ -81,9 +78,8 @@ constexpr PixelFormat whole_pixels(int code, Pixels pixels, int pixelBytes, Colo
 
 // Packed 4:2:2: two pixels in four bytes, a luma byte each and one U and one
 // V for both.
-constexpr PixelFormat packed_422(int code, int lumaOffset, int cbOffset, int crOffset) {
+constexpr PixelFormat packed_422(int lumaOffset, int cbOffset, int crOffset) {
   PixelFormat f = {};
-  f.code = f.sendCode = code;
   f.pixels = Pixels::kYuv;
   f.pixelBytes = 2;
   f.twoPixelBytes = 4;
@@ -96,10 +92,8 @@ constexpr PixelFormat packed_422(int code, int lumaOffset, int cbOffset, int crO
 // 4:2:0: a luma plane of one byte a pixel and a U and a V sample for each
 // 2 x 2 pixels, in planes of their own or in rows below the luma; sent as
 // NV21.
-constexpr PixelFormat yuv_420(int code, bool chromaPlanes, ChromaSamples cb, ChromaSamples cr) {
+constexpr PixelFormat yuv_420(bool chromaPlanes, ChromaSamples cb, ChromaSamples cr) {
   PixelFormat f = {};
-  f.code = code;
-  f.sendCode = QM_CV_YUV2GRAY_420;
   f.pixels = Pixels::kYuv;
   f.chromaPlanes = chromaPlanes;
   f.evenSizes = true;
@@ -110,15 +104,15 @@ constexpr PixelFormat yuv_420(int code, bool chromaPlanes, ChromaSamples cb, Chr
   return f;
 }
 
-constexpr PixelFormat kGrey = whole_pixels(QM_CV_GRAY2GRAY, Pixels::kGrey, 1, {});
-constexpr PixelFormat kBgr = whole_pixels(QM_CV_BGR2GRAY, Pixels::kColour, 3, {2, 1, 0});
-constexpr PixelFormat kRgb = whole_pixels(QM_CV_RGB2GRAY, Pixels::kColour, 3, {0, 1, 2});
+constexpr PixelFormat kGrey = whole_pixels(Pixels::kGrey, 1, {});
+constexpr PixelFormat kBgr = whole_pixels(Pixels::kColour, 3, {2, 1, 0});
+constexpr PixelFormat kRgb = whole_pixels(Pixels::kColour, 3, {0, 1, 2});
 // NV21: rows of V,U pairs below the luma.
-constexpr PixelFormat kNv21 = yuv_420(QM_CV_YUV2GRAY_420, false, {0, 1, 2}, {0, 0, 2});
-constexpr PixelFormat kUyvy = packed_422(QM_CV_YUV2GRAY_UYVY, 1, 0, 2);  // U Y0 V Y1
-constexpr PixelFormat kYuyv = packed_422(QM_CV_YUV2GRAY_YUY2, 0, 1, 3);  // Y0 U Y1 V
+constexpr PixelFormat kNv21 = yuv_420(false, {0, 1, 2}, {0, 0, 2});
+constexpr PixelFormat kUyvy = packed_422(1, 0, 2);  // U Y0 V Y1
+constexpr PixelFormat kYuyv = packed_422(0, 1, 3);  // Y0 U Y1 V
 // U and V in planes of their own, at the planes' pixel strides.
-constexpr PixelFormat kYuv420888 = yuv_420(QM_FRAME_YUV_420_888, true, {1, 0, 0}, {2, 0, 0});
+constexpr PixelFormat kYuv420888 = yuv_420(true, {1, 0, 0}, {2, 0, 0});
 
 }  // namespace format_table
 

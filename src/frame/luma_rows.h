@@ -51,12 +51,12 @@ inline LumaRows luma_rows(const CameraFrameQM& frame) {
   return luma_rows_of(f, p.data, p.rowStride, frame.width, frame.height, f ? f->pixelBytes : 0);
 }
 
-// The luma of a packed frame of the caller's, rows back to back: its pixels
-// take the format's bytes, or for colour the channel count the caller states
-// (a pixel may carry more than its three colour bytes).
+// The luma of a packed frame of the caller's in format f (nullptr: a code
+// without a layout), rows back to back: its pixels take the format's bytes,
+// or for colour the channel count the caller states (a pixel may carry more
+// than its three colour bytes).
 inline LumaRows packed_luma_rows(const unsigned char* image, int width, int height, int channels,
-                                 int code) {
-  const PixelFormat* f = packed_format(code);
+                                 const PixelFormat* f) {
   const int pixelBytes = !f ? 0 : f->pixels == Pixels::kColour ? channels : f->pixelBytes;
   return luma_rows_of(f, image, int64_t(width) * pixelBytes, width, height, pixelBytes);
 }

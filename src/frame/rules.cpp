@@ -42,18 +42,18 @@ int check_chroma_plane(const CameraPlaneQM& p, int64_t rows, int64_t samples,
 
 namespace qm {
 
-bool frame_is_readable(int width, int height, int channels, int code) {
+bool frame_is_readable(int width, int height, int channels, const PixelFormat* f) {
   if (width < 1 || height < 1) return false;
   const int64_t w = width, h = height;
   // w*h first: times a channel count it could pass 64 bits.
   if (w * h > kMaxBytes) return false;
   // The host's buffer must hold all the road reads: the frame in its code's
   // own layout (so BGR/RGB need 3 channels, packed 4:2:2 two).
-  const int64_t length = host_frame_bytes(w, h, channels, code);
-  if (length > kMaxBytes || length < packed_frame_bytes(w, h, code)) return false;
+  const int64_t length = host_frame_bytes(w, h, channels, f);
+  if (length > kMaxBytes || length < packed_frame_bytes(w, h, f)) return false;
   // Nor is a frame whose grey image (sized by its code's rule) would pass
   // 32-bit sizes, as the toolkit's grey conversion refuses it.
-  return image_size_for_code(w, h, code) <= kMaxBytes;
+  return image_size_for_format(w, h, f) <= kMaxBytes;
 }
 
 int check_camera_frame(const CameraFrameQM* frame) {
@@ -64,7 +64,7 @@ int check_camera_frame(const CameraFrameQM* frame) {
   if (frame->height < 1 || (f->evenSizes && frame->height % 2)) return QM_FRAME_E_HEIGHT;
   // The packed frame it stands for must be one the road works on: the
   // frame to send, and every count on the way, fit 32 bits.
-  if (!frame_is_readable(frame->width, frame->height, f->pixelBytes, f->sendCode))
+  if (!frame_is_readable(frame->width, frame->height, f->pixelBytes, f))
     return QM_FRAME_E_TOO_LARGE;
 
   const int64_t w = frame->width, h = frame->height;
@@ -80,10 +80,10 @@ int check_camera_frame(const CameraFrameQM* frame) {
 }
 
 int frame_out_bytes(const CameraFrameQM& frame, int whole) {
-  const int code = camera_format(frame.format)->sendCode;
+  const PixelFormat* f = camera_format(frame.format);
   // The packed frame (NV21 for YUV_420_888), whole or halved.
-  return int(whole ? packed_frame_bytes(frame.width, frame.height, code)
-                   : half_frame_bytes(frame.width, frame.height, code));
+  return int(whole ? packed_frame_bytes(frame.width, frame.height, f)
+                   : half_frame_bytes(frame.width, frame.height, f));
 }
 
 int frame_out_size(const CameraFrameQM* frame, int whole) {

@@ -5,13 +5,15 @@
 #define QM_FRAME_RULES_H_
 
 #include "camera_frame_c.h"
+#include "frame/format.h"
 
 namespace qm {
 
-// A packed frame of host_frame_bytes that the road can work on: sizes at
-// least 1, the length fits 32 bits and covers all that the road reads (so
-// BGR/RGB need 3 channels, packed 4:2:2 two).
-bool frame_is_readable(int width, int height, int channels, int code);
+// A packed frame of host_frame_bytes in format f (nullptr: a code without a
+// layout) that the road can work on: sizes at least 1, the length fits 32
+// bits and covers all that the road reads (so BGR/RGB need 3 channels, packed
+// 4:2:2 two).
+bool frame_is_readable(int width, int height, int channels, const PixelFormat* f);
 
 // 0 when the camera frame can be read as it describes itself, else the
 // QM_FRAME_E_ code that refuses it.

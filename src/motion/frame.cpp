@@ -118,8 +118,9 @@ namespace {
 unsigned char* packed_road(MotionDetection* md, unsigned char* image, int width, int height,
                            int channels, QM_IMAGE_TYPE code, int64_t nowTime,
                            const qm::Thresholds& thr, int ocrFlag) {
-  if (!md || !image || !qm::frame_is_readable(width, height, channels, code)) return nullptr;
-  const qm::LumaRows rows = qm::packed_luma_rows(image, width, height, channels, code);
+  const qm::PixelFormat* f = qm::packed_format(code);
+  if (!md || !image || !qm::frame_is_readable(width, height, channels, f)) return nullptr;
+  const qm::LumaRows rows = qm::packed_luma_rows(image, width, height, channels, f);
   if (qm::frame_road(md, rows, nowTime, thr) != RoadEnd::kSent) return nullptr;
   return getOutImgData(image, code, height, width, ocrFlag);
 }
