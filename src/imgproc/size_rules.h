@@ -101,7 +101,7 @@ inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
 inline int64_t export_bytes(int64_t w, int64_t h, int channels, int code) {
   if (channels == 1) return w * h;
   const PixelFormat* f = packed_format(code);
-  if (f && f->pixels == Pixels::kYuv) return packed_frame_bytes(w, h, code);
+  if (f && f->pixels == Pixels::kYuv) return packed_frame_bytes(w, h, f);
   return w * h * channels + (w % 4) * h;
 }
 
