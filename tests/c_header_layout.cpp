@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "camera_frame_c.h"
 #include "motion_detect_c.h"
 
 extern "C" size_t cxx_layout(int which) {
