@@ -224,9 +224,9 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
       continue;
     }
     // (t * gain + 512) >> 10 is t + ((t * (gain - 1024) + 512) >> 10), and
-    // that the rounded high half of t times (gain - 1024) << 6: products of
+    // that the rounded high half of t times (gain - 1024) * 64: products of
     // 16-bit lanes.
-    const int16_t off64 = int16_t((gain - kGainOne) << (16 - kGainShift));
+    const int16_t off64 = int16_t((gain - kGainOne) * (1 << (16 - kGainShift)));
     for (int x = 0; x < w; ++x) {
       const int t = toned[x] + ((int32_t(toned[x]) * off64 + (1 << 15)) >> 16);
       p[x] = Cell(std::min(t, kMaxCell));
