@@ -31,9 +31,12 @@ class Ahead {
  public:
   Ahead(const unsigned char* const* rows, int rowCount)
       : rows_(rows), count_(rows ? rowCount : 0) {}
+  // kRows: the rows, when known at compile time (0: as constructed).
+  template <int kRows = 0>
   void up_to(int64_t end) {
+    const int n = kRows && rows_ ? kRows : count_;
     for (; next_ < end + kLineBytes - 1; next_ += kLineBytes)
-      for (int k = 0; k < count_; ++k) prefetch(rows_[k] + next_);
+      for (int k = 0; k < n; ++k) prefetch(rows_[k] + next_);
   }
 
  private:
@@ -91,20 +94,30 @@ __m128i load8(const unsigned char* p) {
 // A cell's sum in four 32-bit lanes: its rows' groups of 8 bytes at `at`
 // added in 16-bit lanes, as many groups as a lane can hold at a time, those
 // lanes then widened. keep masks the lanes of a span shorter than a group.
-// kRows: the rows, when known at compile time (0: rowCount).
-template <int kRows>
+// kRows, kGroups: the rows and the groups of a span, when known at compile
+// time (0: rowCount, span / 8), which leaves no loop inside a cell.
+template <int kRows, int kGroups>
 __m128i cell_lanes(const unsigned char* const* rows, int rowCount, int64_t at, int span,
                    __m128i keep) {
+  static_assert(kRows * kGroups <= kLaneBytes, "a fixed shape fits a lane in one block");
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  auto add_group = [&](__m128i narrow, int n, int j) {
+    for (int k = 0; k < n; ++k)
+      narrow = _mm_add_epi16(narrow, _mm_unpacklo_epi8(load8(rows[k] + at + j), zero));
+    return narrow;
+  };
+  if (kRows && kGroups) {
+    __m128i narrow = zero;
+    for (int j = 0; j < 8 * kGroups; j += 8) narrow = add_group(narrow, kRows, j);
+    return _mm_madd_epi16(_mm_and_si128(narrow, keep), ones);
+  }
   const int n = kRows ? kRows : rowCount;
   const int blockBytes = kLaneBytes / n * 8;
-  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
   __m128i wide = zero;
   for (int j = 0; j < span;) {
     const int end = std::min(span, j + blockBytes);
     __m128i narrow = zero;
-    for (; j < end; j += 8)
-      for (int k = 0; k < n; ++k)
-        narrow = _mm_add_epi16(narrow, _mm_unpacklo_epi8(load8(rows[k] + at + j), zero));
+    for (; j < end; j += 8) narrow = add_group(narrow, n, j);
     wide = _mm_add_epi32(wide, _mm_madd_epi16(_mm_and_si128(narrow, keep), ones));
   }
   return wide;
@@ -124,22 +137,48 @@ __m128i four_totals(__m128i a, __m128i b, __m128i c, __m128i d) {
 
 // Cells [0, count) of step-1 rows, four at a time; a span shorter than a
 // group reads the group's other bytes (the next cell's) and masks them off.
-template <int kRows>
-void sum_cells_sse2(const unsigned char* const* rows, Ahead* next, int rowCount, int count,
+template <int kRows, int kGroups>
+void sum_cells_sse2(const unsigned char* const* rowsIn, Ahead* next, int rowCount, int count,
                     int64_t cellStep, int span, uint32_t* sums) {
+  // A fixed number of rows kept where the compiler can hold them.
+  const unsigned char* fixed[kRows ? kRows : 1];
+  if (kRows) std::copy(rowsIn, rowsIn + kRows, fixed);
+  const unsigned char* const* rows = kRows ? fixed : rowsIn;
   const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(std::min(span, 8))),
                                        _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0));
   const int group = std::max(span, 8);
-  auto lanes = [&](int i) { return cell_lanes<kRows>(rows, rowCount, i * cellStep, group, keep); };
+  auto lanes = [&](int i) {
+    return cell_lanes<kRows, kGroups>(rows, rowCount, i * cellStep, group, keep);
+  };
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    next->up_to((i + 3) * cellStep + group);
+    next->up_to<kRows>((i + 3) * cellStep + group);
     const __m128i four = four_totals(lanes(i), lanes(i + 1), lanes(i + 2), lanes(i + 3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), four);
   }
   for (; i < count; ++i) {
-    next->up_to(i * cellStep + group);
+    next->up_to<kRows>(i * cellStep + group);
     sums[i] = lanes_total(lanes(i));
+  }
+}
+
+using CellsSse2 = void (*)(const unsigned char* const* rows, Ahead* next, int rowCount, int count,
+                           int64_t cellStep, int span, uint32_t* sums);
+
+// The loop for a shape: the working image's (4 rows) and the guard's (2),
+// spans of one to three groups (cells of 8 to 31 pixels), unrolled; any
+// other, the general one.
+template <int kRows>
+CellsSse2 cells_sse2_for(int groups) {
+  switch (groups) {
+    case 1:
+      return sum_cells_sse2<kRows, 1>;
+    case 2:
+      return sum_cells_sse2<kRows, 2>;
+    case 3:
+      return sum_cells_sse2<kRows, 3>;
+    default:
+      return sum_cells_sse2<kRows, 0>;
   }
 }
 
@@ -155,16 +194,11 @@ void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* 
     return sum_cells_rows_c(rows, ahead, rowCount, count, cellStep, span, step, sums);
   Ahead next(ahead, rowCount);
   const int vectorCells = shortSpans ? count - 1 : count;
-  switch (rowCount) {
-    case 2:
-      sum_cells_sse2<2>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
-      break;
-    case 4:
-      sum_cells_sse2<4>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
-      break;
-    default:
-      sum_cells_sse2<0>(rows, &next, rowCount, vectorCells, cellStep, span, sums);
-  }
+  const int groups = std::max(span, 8) / 8;
+  const CellsSse2 cells = rowCount == 4   ? cells_sse2_for<4>(groups)
+                          : rowCount == 2 ? cells_sse2_for<2>(groups)
+                                          : sum_cells_sse2<0, 0>;
+  cells(rows, &next, rowCount, vectorCells, cellStep, span, sums);
   if (shortSpans && count > 0) {
     next.up_to((count - 1) * cellStep + span);
     sums[count - 1] = cell_sum_c(rows, rowCount, (count - 1) * cellStep, span, 1);

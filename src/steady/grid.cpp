@@ -51,6 +51,22 @@ void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int l
                           int64_t(g.cellW) * src.pixelStep, g.span, src.pixelStep, acc);
 }
 
+// The means of count luma sums of n bytes each, as read_cell_row's mean
+// takes them: below n = 2 in 64 bits; from n = 2 on the reciprocal and a
+// sum in sixteenths (at most 4096 x 32 bytes of 255, times 16: below 2^29)
+// both fit 32 bits, and their product is one the compiler takes in vector
+// lanes.
+void means(const uint32_t* sums, int count, uint32_t n, uint64_t inverse, Cell* out) {
+  if (n < 2) {
+    for (int i = 0; i < count; ++i)
+      out[i] = Cell(((uint64_t(sums[i]) * kCellOne + n / 2) * inverse) >> 32);
+    return;
+  }
+  const uint32_t inverse32 = uint32_t(inverse), half = n / 2;
+  for (int i = 0; i < count; ++i)
+    out[i] = Cell((uint64_t(sums[i] * uint32_t(kCellOne) + half) * inverse32) >> 32);
+}
+
 // Cells [first, last) of cell row cy from the moved grid.
 void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx,
                    int dy, int rows, bool ahead, Cell* out) {
@@ -63,7 +79,7 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
   const int count = last - first;
   if (src.from != LumaFrom::kColour) {
     sum_cell_row(src, g, cy, first, last, dx, dy, rows, ahead, 0, sums[0]);
-    for (int i = 0; i < count; ++i) out[first + i] = mean(sums[0][i]);
+    means(sums[0], count, n, inverse, out + first);
     return;
   }
   // Each of a pixel's three colour bytes summed on its own, then weighted.
