@@ -73,6 +73,7 @@ Kernels kernels_for(SimdLevel level) {
     k.halfRow[1] = half_row1_avx2;
     k.halfRow[2] = half_row2_avx2;
     k.halfRow[4] = half_row4_avx2;
+    k.sumCellsRows = steady::sum_cells_rows_avx2;
   }
 #elif QM_SIMD_NEON
   if (level >= SimdLevel::kNeon) {

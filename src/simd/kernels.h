@@ -112,6 +112,9 @@ void sum_cells_rows_c(const unsigned char* const* rows, const unsigned char* con
 void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* const* ahead,
                          int rowCount, int count, int64_t cellStep, int span, int step,
                          uint32_t* sums);
+void sum_cells_rows_avx2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
 #endif
 #if QM_SIMD_NEON
 void sum_cells_rows_neon(const unsigned char* const* rows, const unsigned char* const* ahead,

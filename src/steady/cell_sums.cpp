@@ -10,7 +10,7 @@
 #include "simd/kernels.h"
 
 #if QM_SIMD_X86
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #if QM_SIMD_NEON
 #include <arm_neon.h>
@@ -203,6 +203,74 @@ void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* 
     next.up_to((count - 1) * cellStep + span);
     sums[count - 1] = cell_sum_c(rows, rowCount, (count - 1) * cellStep, span, 1);
   }
+}
+
+namespace {
+
+// A cell of kGroups groups of 8 bytes, 2 or 3, in each of kRows rows: two
+// groups at a time widened to 16 lanes of 16 bits in one load, the third
+// (if any) to 8, the 16 lanes then folded onto the 8 (at most 3 x 4 bytes
+// of 255 a lane) and widened to four sums.
+template <int kRows, int kGroups>
+__attribute__((target("avx2"))) __m128i cell_lanes_avx2(const unsigned char* const* rows,
+                                                        int64_t at) {
+  static_assert(kGroups == 2 || kGroups == 3, "two or three groups");
+  __m256i pairs = _mm256_setzero_si256();
+  __m128i odd = _mm_setzero_si128();
+  for (int k = 0; k < kRows; ++k) {
+    const unsigned char* p = rows[k] + at;
+    pairs = _mm256_add_epi16(
+        pairs, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (kGroups == 3) odd = _mm_add_epi16(odd, _mm_cvtepu8_epi16(load8(p + 16)));
+  }
+  const __m128i narrow = _mm_add_epi16(
+      odd, _mm_add_epi16(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+  return _mm_madd_epi16(narrow, _mm_set1_epi16(1));
+}
+
+template <int kRows, int kGroups>
+__attribute__((target("avx2"))) void sum_cells_avx2(const unsigned char* const* rowsIn, Ahead* next,
+                                                    int count, int64_t cellStep, uint32_t* sums) {
+  const unsigned char* rows[kRows];
+  std::copy(rowsIn, rowsIn + kRows, rows);
+  constexpr int kSpan = 8 * kGroups;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    next->up_to<kRows>((i + 3) * cellStep + kSpan);
+    const __m128i four = four_totals(cell_lanes_avx2<kRows, kGroups>(rows, i * cellStep),
+                                     cell_lanes_avx2<kRows, kGroups>(rows, (i + 1) * cellStep),
+                                     cell_lanes_avx2<kRows, kGroups>(rows, (i + 2) * cellStep),
+                                     cell_lanes_avx2<kRows, kGroups>(rows, (i + 3) * cellStep));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), four);
+  }
+  for (; i < count; ++i) {
+    next->up_to<kRows>(i * cellStep + kSpan);
+    sums[i] = lanes_total(cell_lanes_avx2<kRows, kGroups>(rows, i * cellStep));
+  }
+}
+
+using CellsAvx2 = void (*)(const unsigned char* const* rows, Ahead* next, int count,
+                           int64_t cellStep, uint32_t* sums);
+
+template <int kRows>
+CellsAvx2 cells_avx2_for(int span) {
+  return span == 16 ? sum_cells_avx2<kRows, 2> : span == 24 ? sum_cells_avx2<kRows, 3> : nullptr;
+}
+
+}  // namespace
+
+void sum_cells_rows_avx2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums) {
+  // Spans of two and three groups (cells of 16 to 31 pixels) in the
+  // working image's and the guard's rows; the others as SSE2 has them.
+  const CellsAvx2 cells = step != 1       ? nullptr
+                          : rowCount == 4 ? cells_avx2_for<4>(span)
+                          : rowCount == 2 ? cells_avx2_for<2>(span)
+                                          : nullptr;
+  if (!cells) return sum_cells_rows_sse2(rows, ahead, rowCount, count, cellStep, span, step, sums);
+  Ahead next(ahead, rowCount);
+  cells(rows, &next, count, cellStep, sums);
 }
 #endif
 

@@ -88,7 +88,7 @@ TEST(SimdLevels, EachLevelsTable) {
      qm::steady::mark_changes_sse2},
     {{nullptr, qm::half_row1_avx2, qm::half_row2_avx2, qm::half_row3_ssse3, qm::half_row4_avx2},
      qm::refresh_counting_changes_sse2,
-     qm::steady::sum_cells_rows_sse2,
+     qm::steady::sum_cells_rows_avx2,
      qm::steady::mark_changes_sse2},
 #elif QM_SIMD_NEON
     {{nullptr, qm::half_row1_neon, qm::half_row2_neon, qm::half_row3_neon, qm::half_row4_neon},

@@ -19,20 +19,24 @@ namespace {
 
 using qm::steady::SumCellsRows;
 
+bool always() { return true; }
+
 struct KernelCase {
   const char* name;
   SumCellsRows kernel;
+  bool (*runs)();  // whether this CPU has what the kernel needs
 };
 
 // Every kernel this target has, the plain one among them.
 const KernelCase kKernels[] = {
-    {"plain", qm::steady::sum_cells_rows_c},
-    {"chosen", qm::steady::sum_cells_rows_kernel()},
+    {"plain", qm::steady::sum_cells_rows_c, always},
+    {"chosen", qm::steady::sum_cells_rows_kernel(), always},
 #if QM_SIMD_X86
-    {"sse2", qm::steady::sum_cells_rows_sse2},
+    {"sse2", qm::steady::sum_cells_rows_sse2, always},
+    {"avx2", qm::steady::sum_cells_rows_avx2, qm::cpu_has_avx2},
 #endif
 #if QM_SIMD_NEON
-    {"neon", qm::steady::sum_cells_rows_neon},
+    {"neon", qm::steady::sum_cells_rows_neon, always},
 #endif
 };
 
@@ -68,7 +72,12 @@ void expect_model_sums(SumCellsRows kernel, const Case& c, unsigned char fill, b
       << " step " << c.step << " fill " << int(fill) << " ahead " << ahead;
 }
 
-class SteadyCellKernel : public testing::TestWithParam<KernelCase> {};
+class SteadyCellKernel : public testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs()) GTEST_SKIP() << "this CPU lacks what " << GetParam().name << " needs";
+  }
+};
 
 TEST_P(SteadyCellKernel, TheModelsSumsOnRandomRows) {
   std::mt19937 rng(7);
