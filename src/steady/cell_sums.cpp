@@ -6,6 +6,7 @@
 // flight at once.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "simd/kernels.h"
 
@@ -66,16 +67,42 @@ uint32_t cell_sum_c(const unsigned char* const* rows, int rowCount, int64_t at, 
 // The last byte a cell reads, counted from its first, plus one.
 int64_t cell_bytes(int span, int step) { return int64_t(span - 1) * step + 1; }
 
+// A cell of step-1 rows and whole groups of 8 bytes, plainly but a word at
+// a time: each group's even and odd bytes added in four 16-bit fields of a
+// 64-bit word, as many groups as a field holds (128 rows' groups, two bytes
+// of 255 each), then the fields added up. For targets without vector
+// kernels, where a byte at a time is the plain loop's cost.
+uint32_t cell_sum_words(const unsigned char* const* rows, int rowCount, int64_t at, int span) {
+  constexpr uint64_t kEven = 0x00FF00FF00FF00FFull, kPairs = 0x0000FFFF0000FFFFull;
+  const int blockBytes = 128 / rowCount * 8;
+  uint32_t sum = 0;
+  for (int j = 0; j < span;) {
+    const int end = std::min(span, j + blockBytes);
+    uint64_t fields = 0;
+    for (; j < end; j += 8)
+      for (int k = 0; k < rowCount; ++k) {
+        uint64_t word;
+        std::memcpy(&word, rows[k] + at + j, sizeof word);
+        fields += (word & kEven) + ((word >> 8) & kEven);
+      }
+    const uint64_t pairs = (fields & kPairs) + ((fields >> 16) & kPairs);
+    sum += uint32_t(pairs) + uint32_t(pairs >> 32);
+  }
+  return sum;
+}
+
 }  // namespace
 
 void sum_cells_rows_c(const unsigned char* const* rows, const unsigned char* const* ahead,
                       int rowCount, int count, int64_t cellStep, int span, int step,
                       uint32_t* sums) {
   Ahead next(ahead, rowCount);
+  const bool words = step == 1 && span % 8 == 0 && rowCount >= 1 && rowCount <= 128;
   for (int i = 0; i < count; ++i) {
     const int64_t at = i * cellStep;
     next.up_to(at + cell_bytes(span, step));
-    sums[i] = cell_sum_c(rows, rowCount, at, span, step);
+    sums[i] = words ? cell_sum_words(rows, rowCount, at, span)
+                    : cell_sum_c(rows, rowCount, at, span, step);
   }
 }
 
