@@ -309,23 +309,78 @@ namespace {
 constexpr int kLaneBytes = 257;
 
 // A cell's sum in four 32-bit lanes: its rows' groups of 8 bytes added in
-// 16-bit lanes, as many groups as a lane holds at a time, then widened.
-uint32x4_t cell_lanes(const unsigned char* const* rows, int rowCount, int64_t at, int span) {
-  const int blockBytes = kLaneBytes / rowCount * 8;
+// 16-bit lanes, as many groups as a lane holds at a time, then widened; keep
+// masks the lanes of a span shorter than a group. kRows, kGroups: the rows
+// and a span's groups when known at compile time (0: rowCount, span / 8).
+template <int kRows, int kGroups>
+uint32x4_t cell_lanes(const unsigned char* const* rows, int rowCount, int64_t at, int span,
+                      uint16x8_t keep) {
+  static_assert(kRows * kGroups <= kLaneBytes, "a fixed shape fits a lane in one block");
+  if (kRows && kGroups) {
+    uint16x8_t narrow = vdupq_n_u16(0);
+    for (int j = 0; j < 8 * kGroups; j += 8)
+      for (int k = 0; k < kRows; ++k) narrow = vaddw_u8(narrow, vld1_u8(rows[k] + at + j));
+    return vpaddlq_u16(vandq_u16(narrow, keep));
+  }
+  const int n = kRows ? kRows : rowCount;
+  const int blockBytes = kLaneBytes / n * 8;
   uint32x4_t wide = vdupq_n_u32(0);
   for (int j = 0; j < span;) {
     const int end = std::min(span, j + blockBytes);
     uint16x8_t narrow = vdupq_n_u16(0);
     for (; j < end; j += 8)
-      for (int k = 0; k < rowCount; ++k) narrow = vaddw_u8(narrow, vld1_u8(rows[k] + at + j));
-    wide = vpadalq_u16(wide, narrow);
+      for (int k = 0; k < n; ++k) narrow = vaddw_u8(narrow, vld1_u8(rows[k] + at + j));
+    wide = vpadalq_u16(wide, vandq_u16(narrow, keep));
   }
   return wide;
 }
 
-uint32_t lanes_total(uint32x4_t v) {
-  const uint32x2_t half = vadd_u32(vget_low_u32(v), vget_high_u32(v));
-  return vget_lane_u32(vpadd_u32(half, half), 0);
+uint32x2_t lanes_halves(uint32x4_t v) { return vadd_u32(vget_low_u32(v), vget_high_u32(v)); }
+
+// Cells [0, count) of step-1 rows, two sums a store; a span shorter than a
+// group reads the group's other bytes (the next cell's) and masks them off.
+template <int kRows, int kGroups>
+void sum_cells_neon(const unsigned char* const* rowsIn, Ahead* next, int rowCount, int count,
+                    int64_t cellStep, int span, uint32_t* sums) {
+  const unsigned char* fixed[kRows ? kRows : 1];
+  if (kRows) std::copy(rowsIn, rowsIn + kRows, fixed);
+  const unsigned char* const* rows = kRows ? fixed : rowsIn;
+  static const uint16_t kLane[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  const uint16x8_t keep = vcltq_u16(vld1q_u16(kLane), vdupq_n_u16(uint16_t(std::min(span, 8))));
+  const int group = std::max(span, 8);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    next->up_to<kRows>((i + 1) * cellStep + group);
+    const uint32x2_t a =
+        lanes_halves(cell_lanes<kRows, kGroups>(rows, rowCount, i * cellStep, group, keep));
+    const uint32x2_t b =
+        lanes_halves(cell_lanes<kRows, kGroups>(rows, rowCount, (i + 1) * cellStep, group, keep));
+    vst1_u32(sums + i, vpadd_u32(a, b));
+  }
+  if (i < count) {
+    next->up_to<kRows>(i * cellStep + group);
+    const uint32x2_t a =
+        lanes_halves(cell_lanes<kRows, kGroups>(rows, rowCount, i * cellStep, group, keep));
+    sums[i] = vget_lane_u32(vpadd_u32(a, a), 0);
+  }
+}
+
+using CellsNeon = void (*)(const unsigned char* const* rows, Ahead* next, int rowCount, int count,
+                           int64_t cellStep, int span, uint32_t* sums);
+
+// The loop for a shape, as SSE2 picks it.
+template <int kRows>
+CellsNeon cells_neon_for(int groups) {
+  switch (groups) {
+    case 1:
+      return sum_cells_neon<kRows, 1>;
+    case 2:
+      return sum_cells_neon<kRows, 2>;
+    case 3:
+      return sum_cells_neon<kRows, 3>;
+    default:
+      return sum_cells_neon<kRows, 0>;
+  }
 }
 
 }  // namespace
@@ -333,12 +388,20 @@ uint32_t lanes_total(uint32x4_t v) {
 void sum_cells_rows_neon(const unsigned char* const* rows, const unsigned char* const* ahead,
                          int rowCount, int count, int64_t cellStep, int span, int step,
                          uint32_t* sums) {
-  if (step != 1 || span % 8 || rowCount < 1 || rowCount > kLaneBytes)
+  // Short spans as SSE2 reads them: every cell but the last, 8 bytes masked.
+  const bool shortSpans = span < 8 && cellStep >= span && cellStep + span >= 8;
+  if (step != 1 || (span % 8 && !shortSpans) || rowCount < 1 || rowCount > kLaneBytes)
     return sum_cells_rows_c(rows, ahead, rowCount, count, cellStep, span, step, sums);
   Ahead next(ahead, rowCount);
-  for (int i = 0; i < count; ++i) {
-    next.up_to(i * cellStep + span);
-    sums[i] = lanes_total(cell_lanes(rows, rowCount, i * cellStep, span));
+  const int vectorCells = shortSpans ? count - 1 : count;
+  const int groups = std::max(span, 8) / 8;
+  const CellsNeon cells = rowCount == 4   ? cells_neon_for<4>(groups)
+                          : rowCount == 2 ? cells_neon_for<2>(groups)
+                                          : sum_cells_neon<0, 0>;
+  cells(rows, &next, rowCount, vectorCells, cellStep, span, sums);
+  if (shortSpans && count > 0) {
+    next.up_to((count - 1) * cellStep + span);
+    sums[count - 1] = cell_sum_c(rows, rowCount, (count - 1) * cellStep, span, 1);
   }
 }
 #endif
