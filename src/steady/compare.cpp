@@ -41,35 +41,37 @@ struct Bands {
 
 // Bands filled cell by cell in four copies taken in turn, added up at the
 // end: most cells of a page fall in the paper's band, and one copy would
-// make each cell's sums wait on the last cell's.
+// make each cell's sums wait on the last cell's. A copy's sums fit 32 bits
+// (the largest grid's cells at the brightest value), a band's three side by
+// side.
 class BandSums {
  public:
   BandSums() { std::memset(copies_, 0, sizeof copies_); }
   void add(int i, int r, int c) {
-    Copy& k = copies_[(i >> 2) & (kCopies - 1)];
-    const int b = r >> kBandShift;
-    k.n[b] += 1;
-    k.ref[b] += r;
-    k.cur[b] += c;
+    Band& band = copies_[(i >> 2) & (kCopies - 1)][r >> kBandShift];
+    band.n += 1;
+    band.ref += r;
+    band.cur += c;
   }
   Bands total() const {
     Bands t;
     t.clear();
-    for (const Copy& k : copies_)
+    for (const auto& copy : copies_)
       for (int b = 0; b < kBands; ++b) {
-        t.n[b] += k.n[b];
-        t.ref[b] += k.ref[b];
-        t.cur[b] += k.cur[b];
+        t.n[b] += copy[b].n;
+        t.ref[b] += copy[b].ref;
+        t.cur[b] += copy[b].cur;
       }
     return t;
   }
 
  private:
+  static_assert(int64_t(kMaxCells) * kMaxCells * kMaxCell <= INT32_MAX, "a band's sum in 32 bits");
   static constexpr int kCopies = 4;
-  struct Copy {
-    int64_t n[kBands], ref[kBands], cur[kBands];
+  struct Band {
+    int32_t n, ref, cur;
   };
-  Copy copies_[kCopies];
+  Band copies_[kCopies][kBands];
 };
 
 struct ToneCurve {
