@@ -8,24 +8,38 @@
 namespace qm_tools {
 namespace {
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
-  return text.size() > 200 ? text.substr(0, 200) + "..." : text;
+// A word of the run as a message shows it, on its one line.
+std::string shown(const std::string& word) {
+  std::string text = "\"";
+  for (char c : word) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return text + "\"";
+}
+
+// The first word in which b's command line differs from a's.
+std::string other_flags(const PartialFile& a, const PartialFile& b) {
+  const std::vector<std::string>&x = a.header.run.args, &y = b.header.run.args;
+  size_t i = 0;
+  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+  auto word = [](const std::vector<std::string>& w, size_t i) {
+    return i < w.size() ? shown(w[i]) : std::string("nothing");
+  };
+  return "other flags (" + word(y, i) + " where " + a.name + " has " + word(x, i) + ")";
 }
 
 // What makes b's run another than a's, or "".
-std::string other_run(const PartialHeader& a, const PartialHeader& b) {
-  if (b.run.corpus != a.run.corpus) return "the corpus " + b.run.corpus + ", not " + a.run.corpus;
-  if (b.run.corpus_hash != a.run.corpus_hash) return "the corpus file's content differs";
-  if (b.run.args != a.run.args)
-    return "other flags (" + joined(b.run.args) + ", not " + joined(a.run.args) + ")";
-  if (b.run.clips != a.run.clips || b.run.settings != a.run.settings)
-    return std::to_string(b.run.clips) + " clips under " + std::to_string(b.run.settings) +
-           " settings, not " + std::to_string(a.run.clips) + " under " +
-           std::to_string(a.run.settings);
-  if (b.shard.n != a.shard.n)
-    return "of " + std::to_string(b.shard.n) + " shards, not " + std::to_string(a.shard.n);
+std::string other_run(const PartialFile& a, const PartialFile& b) {
+  const PartialHeader &x = a.header, &y = b.header;
+  if (y.run.corpus != x.run.corpus)
+    return "the corpus " + shown(y.run.corpus) + ", not " + shown(x.run.corpus);
+  if (y.run.corpus_hash != x.run.corpus_hash) return "the corpus file's content differs";
+  if (y.run.args != x.run.args) return other_flags(a, b);
+  if (y.run.clips != x.run.clips || y.run.settings != x.run.settings)
+    return std::to_string(y.run.clips) + " clips under " + std::to_string(y.run.settings) +
+           " settings, not " + std::to_string(x.run.clips) + " under " +
+           std::to_string(x.run.settings);
+  if (y.shard.n != x.shard.n)
+    return "of " + std::to_string(y.shard.n) + (y.shard.n == 1 ? " shard" : " shards") + ", not " +
+           std::to_string(x.shard.n);
   return "";
 }
 
@@ -52,7 +66,7 @@ bool check_partials(const std::vector<PartialFile>& partials, const std::string&
     if (p.header.run.tool != tool)
       return *error = "written by md-replay " + p.header.run.tool + ", this is md-replay " + tool,
              false;
-    const std::string other = other_run(first.header, p.header);
+    const std::string other = other_run(first, p);
     if (!other.empty()) return *error = "not of the run of " + first.name + ": " + other, false;
     const auto seen = shards.emplace(p.header.shard.k, &p);
     if (!seen.second)
