@@ -107,7 +107,9 @@ def run_shard(md_replay, cwd, run_args, k, n, records, markers):
 
     Each attempt works in a folder of its own, so one that a dead worker left
     behind cannot meet the next. md-replay dies with the worker thread that
-    started it (setpriv --pdeathsig), so no orphan runs on after a worker dies.
+    started it (setpriv --pdeathsig), so no orphan runs on after a worker dies;
+    and one whose worker died before that was set up does not start (its
+    parent is no longer the worker).
     """
     with tempfile.TemporaryDirectory(prefix="md-replay-shard-") as folder:
         partial = os.path.join(folder, "partial")
@@ -116,7 +118,8 @@ def run_shard(md_replay, cwd, run_args, k, n, records, markers):
         command += ["--records"] if records else []
         command += run_args
         if shutil.which("setpriv"):
-            command = ["setpriv", "--pdeathsig", "KILL"] + command
+            command = ["setpriv", "--pdeathsig", "KILL", "sh", "-c",
+                       'test "$PPID" = "$0" && exec "$@"', str(os.getpid())] + command
         proc = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if markers:

@@ -105,11 +105,20 @@ def fleet_command(fleet, md_replay, corpus, *more):
             *more, "--", "--corpus", corpus, *STEADY_SWEEP, *OUTPUTS]
 
 
+def fleet_env(work):
+    """The workers' temporary folders inside the test's, which a killed
+    worker cannot clean up after itself."""
+    env = dict(os.environ, TMPDIR=os.path.join(work, "tmp"))
+    os.makedirs(env["TMPDIR"], exist_ok=True)
+    return env
+
+
 def fleet_run(command, clips, work, name):
     folder = os.path.join(work, name)
     os.mkdir(folder)
     feeder = feed_pipe(clips)
-    r = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, timeout=WAIT_S * 2)
+    r = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, timeout=WAIT_S * 2,
+                       env=fleet_env(work))
     feeder.join(WAIT_S)
     if r.returncode != 0:
         print(f"FAIL {name}: fleet.py exited {r.returncode}")
@@ -154,7 +163,7 @@ def killed_run(fleet, md_replay, corpus, clips, work):
     os.mkdir(folder)
     os.mkdir(markers)
     run = subprocess.Popen(fleet_command(fleet, md_replay, corpus, "--markers", markers),
-                           cwd=folder, stdout=subprocess.PIPE)
+                           cwd=folder, stdout=subprocess.PIPE, env=fleet_env(work))
     try:
         first = wait_for("marker of shard 2", lambda: shard_2_runs(markers))
         os.kill(int(first["worker"]), signal.SIGKILL)
