@@ -37,6 +37,8 @@ import uuid  # noqa: E402
 
 # The flags whose files only the merge writes; a shard refuses them.
 MERGE_FLAGS = ("--results", "--out", "--map")
+# The flags this script gives md-replay itself.
+OWN_FLAGS = ("--shard", "--partial", "--records", "--merge")
 # Shards a worker thread gets by default: a worker done early takes another,
 # so that a few long clips do not hold the run up.
 SHARDS_PER_THREAD = 4
@@ -60,7 +62,7 @@ def parse_command_line(argv):
                        help="worker processes of the local cluster (default 3)")
     where.add_argument("--scheduler", help="a running scheduler, tcp://HOST:PORT")
     parser.add_argument("--shards", type=int,
-                        help=f"shards of the corpus (default {SHARDS_PER_THREAD} a worker thread)")
+                        help=f"shards of the corpus (default {SHARDS_PER_THREAD} per worker thread)")
     parser.add_argument("--md-replay", default=shutil.which("md-replay"),
                         help="the md-replay program (default: the one on PATH)")
     parser.add_argument("--markers",
@@ -84,6 +86,10 @@ def split_run_args(args):
             run += args[i:]
             break
         name = word.split("=", 1)[0]
+        if name in OWN_FLAGS:
+            print(f"fleet.py: {name} is fleet.py's to give: leave it out of the run's flags",
+                  file=sys.stderr)
+            sys.exit(2)
         if name in MERGE_FLAGS:
             taken = 1 if "=" in word else 2
             merge += args[i:i + taken]
@@ -192,7 +198,10 @@ def main(argv):
     except ImportError:
         print("fleet.py: needs Dask's distributed (Debian: python3-distributed)", file=sys.stderr)
         return 1
+    # The workers run elsewhere than here: every path they get is whole.
     md_replay = os.path.abspath(options.md_replay)
+    if options.markers:
+        options.markers = os.path.abspath(options.markers)
     run_args, merge_args = split_run_args(args)
     client, cluster = start_client(options)
     try:
