@@ -97,7 +97,8 @@ bool open_raw(ByteInput in, PixelFormat format, int width, int height, FrameSour
 // failure.
 ReadStatus read_frame(FrameSource* source, std::vector<uint8_t>* frame, std::string* error);
 
-// One millisecond value a line (optionally signed; blank lines skipped).
+// One millisecond value a line, any signed 64-bit value (blank lines
+// skipped).
 bool parse_timestamps(const char* text, size_t size, std::vector<int64_t>* times,
                       std::string* error);
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "input/number_text.h"
+
 #ifdef QM_HAVE_FFMPEG
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,7 +29,7 @@ FrameIntervals frame_intervals(const std::vector<int64_t>& times) {
   FrameIntervals f;
   if (times.size() < 2) return f;
   std::vector<int64_t> d;
-  for (size_t i = 1; i < times.size(); ++i) d.push_back(times[i] - times[i - 1]);
+  for (size_t i = 1; i < times.size(); ++i) d.push_back(time_difference(times[i], times[i - 1]));
   f.count = d.size();
   std::vector<int64_t> sorted = d;
   std::sort(sorted.begin(), sorted.end());
@@ -35,7 +37,10 @@ FrameIntervals frame_intervals(const std::vector<int64_t>& times) {
   f.max_ms = sorted.back();
   f.median_ms = sorted[sorted.size() / 2];
   const int64_t slack = f.median_ms / 4;
-  for (int64_t v : d) f.irregular += v < 1 || v < f.median_ms - slack || v > f.median_ms + slack;
+  for (int64_t v : d) {
+    const int64_t off = time_difference(v, f.median_ms);
+    f.irregular += v < 1 || off < -slack || off > slack;
+  }
   return f;
 }
 
