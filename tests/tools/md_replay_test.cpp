@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "input/frame_source.h"
+#include "input/recording.h"
 #include "input/sample_clip.h"
 #include "tool_run.h"
 
@@ -292,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"raw_empty", "", "--format gray --size 4x4 --fps 10", 1, "empty input"},
         BadCase{"few_timestamps", y4m_frames(3, 0), "--timestamps @times.txt", 1,
                 "has 2 values, the input has more frames"},
+        BadCase{"extra_timestamps", y4m_frames(1, 0), "--timestamps @times.txt", 1,
+                "ends after 1 frame, and its timestamps ("},
         BadCase{"bad_timestamp", y4m_frames(1, 0), "--timestamps @bad-times.txt", 1,
                 "line 2: not a millisecond value: \"1x0\""},
         BadCase{"crop_rate_101", "", "--crop-rate 101", 2,
@@ -435,6 +439,42 @@ TEST(FrameSource, AllocatesOnlyWhatArrives) {
     EXPECT_LE(src.planes.capacity() + frame.capacity(), size_t(8) << 20);
     if (f) std::fclose(f);
   }
+}
+
+// Timestamps are any signed 64-bit values, as FrameRecorder writes them (19
+// digits among them), and a replay over the farthest apart holds its
+// differences to 64 bits: the intervals, and a page's delay.
+TEST_F(ReplayTest, TimestampsTakeAnySigned64BitValue) {
+  const char* text =
+      "-9223372036854775808\n 9223372036854775807 \n\n+1700000000000000000\n-9223372036854775807\n";
+  std::vector<int64_t> times;
+  std::string error;
+  ASSERT_TRUE(qm_tools::parse_timestamps(text, std::strlen(text), &times, &error)) << error;
+  EXPECT_EQ(times,
+            (std::vector<int64_t>{INT64_MIN, INT64_MAX, 1700000000000000000, INT64_MIN + 1}));
+  const qm_tools::FrameIntervals f = qm_tools::frame_intervals(times);
+  EXPECT_EQ(f.min_ms, INT64_MIN);  // the steps farthest apart, held to 64 bits
+  EXPECT_EQ(f.median_ms, 1700000000000000000 - INT64_MAX);
+  EXPECT_EQ(f.max_ms, INT64_MAX);
+  for (const char* beyond : {"9223372036854775808\n", "-9223372036854775809\n", "1e3\n"}) {
+    EXPECT_FALSE(qm_tools::parse_timestamps(beyond, std::strlen(beyond), &times, &error)) << beyond;
+  }
+
+  // A frame at the earliest time there is (dropped: it comes before the
+  // record's clock), then still, a change and still (as above): the last is
+  // sent, at the latest time there is, inside a page that starts at the first.
+  std::string y4m = kHeader4x4;
+  for (int i = 0; i < 5; ++i) y4m += "FRAME\n" + std::string(24, i < 2 ? '\0' : '\xc8');
+  spill(path("in.y4m"), y4m);
+  spill(path("times.txt"), "-9223372036854775808\n1000\n2000\n3000\n9223372036854775807\n");
+  spill(path("pages.truth"), "0-4\n");
+  const Result r = run("--thresholds 1000000,0 --truth " + quote(path("pages.truth")) + " --log " +
+                       quote(path("log.csv")) + " --timestamps " + quote(path("times.txt")) + " " +
+                       quote(path("in.y4m")));
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("sent frame 4 at 9223372036854775807 ms"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 of 1 page caught"), std::string::npos) << r.out;
+  EXPECT_EQ(csv_lines(path("log.csv"))[1][1], "-9223372036854775808");
 }
 
 }  // namespace

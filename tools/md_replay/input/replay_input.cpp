@@ -138,11 +138,33 @@ int open_replay_input(const InputChoice& choice, ReplayInput* input) {
   return open_timing(choice, input);
 }
 
+namespace {
+
+// At the end of the input: timestamps left over name frames the input has
+// lost (a recording cut at a frame's end), which a replay must not pass over.
+ReadStatus check_timestamps_used(const ReplayInput& input, std::string* error) {
+  const int64_t frames = input.source.frames_read;
+  if (input.timestamps_path.empty() || int64_t(input.timestamps.size()) <= frames)
+    return ReadStatus::kEnd;
+  *error = "ends after " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+           ", and its timestamps (" + input.timestamps_path + ") have " +
+           std::to_string(input.timestamps.size()) + " values: its last " +
+           std::to_string(int64_t(input.timestamps.size()) - frames) +
+           " frames are missing, or the timestamps are another input's";
+  return ReadStatus::kError;
+}
+
+}  // namespace
+
 ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error) {
-  if (!input->recording) return read_frame(&input->source, &frame->bytes, error);
-  const ReadStatus st = read_recording_frame(input->recording.get(), &frame->picture, error);
-  if (st == ReadStatus::kFrame) ++input->source.frames_read;
-  return st;
+  ReadStatus st;
+  if (!input->recording) {
+    st = read_frame(&input->source, &frame->bytes, error);
+  } else {
+    st = read_recording_frame(input->recording.get(), &frame->picture, error);
+    if (st == ReadStatus::kFrame) ++input->source.frames_read;
+  }
+  return st == ReadStatus::kEnd ? check_timestamps_used(*input, error) : st;
 }
 
 CameraFrameQM camera_frame(const FrameSource& source, const uint8_t* frame) {
@@ -182,10 +204,12 @@ int frame_time(const ReplayInput& input, int64_t i, const DecodedFrame& frame, i
     return 0;
   }
   if (size_t(i) >= input.timestamps.size())
-    return fail(
-        input.timestamps_path,
-        "has " + std::to_string(input.timestamps.size()) + " values, the input has more frames",
-        kExitInput);
+    return fail(input.timestamps_path,
+                "has " + std::to_string(input.timestamps.size()) +
+                    " values, the input has more frames: the timestamps end early, and its "
+                    "frames from " +
+                    std::to_string(input.timestamps.size()) + " on are not replayed",
+                kExitInput);
   *time_ms = input.timestamps[size_t(i)];
   return 0;
 }

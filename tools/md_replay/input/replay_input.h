@@ -47,7 +47,9 @@ struct DecodedFrame {
 int open_replay_input(const InputChoice& choice, ReplayInput* input);
 
 // The next frame into *frame; as read_frame (input/frame_source.h), for
-// recordings too. Counts the frames read in input->source.frames_read.
+// recordings too. Counts the frames read in input->source.frames_read. At
+// the input's end kError when --timestamps holds more values than the input
+// had frames (frames lost at its end).
 ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error);
 
 // A decoded frame of source's format (frame_bytes at frame) described for
