@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -307,6 +309,161 @@ TEST_F(RecordingTest, BadRecordingsStopWithOneLine) {
       EXPECT_NE(r.err.find("truncated after frame " + std::to_string(rows - 2) + ":"),
                 std::string::npos)
           << r.err;
+    }
+  }
+}
+
+// ---- Damaged recordings ------------------------------------------------------
+
+// Damage done to a recording's bytes.
+std::string cut_to(const std::string& b, double share) {
+  return b.substr(0, size_t(double(b.size()) * share));
+}
+
+std::string with_range(std::string b, double at, size_t n, bool flip) {
+  const size_t from = size_t(double(b.size()) * at);
+  for (size_t i = from; i < from + n && i < b.size(); ++i) b[i] = flip ? char(~b[i]) : '\0';
+  return b;
+}
+
+// The first sample delta of an MP4's time-to-sample box set to delta.
+std::string stts_delta(std::string b, uint32_t delta) {
+  const size_t at = b.find("stts");  // its type; then flags, entries, count, delta
+  if (at == std::string::npos || at + 20 > b.size()) return b;
+  for (int k = 0; k < 4; ++k) b[at + 16 + size_t(k)] = char(delta >> (24 - 8 * k));
+  return b;
+}
+
+// A Matroska file's header (all before its first cluster) from one
+// recording, its clusters from another.
+std::string header_swapped(const std::string& header_of, const std::string& clusters_of) {
+  const std::string cluster = "\x1f\x43\xb6\x75";
+  return header_of.substr(0, header_of.find(cluster)) +
+         clusters_of.substr(clusters_of.find(cluster));
+}
+
+enum class Outcome {
+  kWhole,   // exit 0, every frame
+  kSays,    // exit 1, one line holding `says`, the frames before the fault as they are
+  kEither,  // exit 0 with every frame, or exit 1 with one line
+};
+
+struct Damaged {
+  const char* name;
+  const char* from;  // the whole recording it is made from
+  std::function<std::string(const std::map<std::string, std::string>&)> bytes;
+  Outcome outcome;
+  const char* says;
+};
+
+// Recordings cut at several points, with a range zeroed or flipped, an MP4
+// whose sample durations are broken, Matroska headers of another recording:
+// each either replays every frame with nothing to say, or stops with one
+// line saying what it lost, exit 1, after replaying the frames before the
+// fault as the whole recording has them. None replays fewer frames in
+// silence. A phone's recording with a variable frame rate, frames the camera
+// dropped (gaps of 230 and 330 ms) and an audio track is not damaged.
+TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
+  const auto ffmpeg = [&](const std::string& args, const std::string& out) {
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y " + args + " " + quote(path(out));
+    return std::system(cmd.c_str()) == 0;
+  };
+  const std::string clip = "-r 30 -i " + quote(clip_);
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v ffv1", "ffv1.mkv"));
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 40 -c:v ffv1", "ffv1-40.mkv"));
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v mpeg4 -q:v 4", "mpeg4.mp4"));
+  ASSERT_TRUE(ffmpeg("-f lavfi -i sine=d=3 " + clip +
+                         " -map 1:v -map 0:a -frames:v 60 -vf "
+                         "'settb=1/1000,setpts=N*33+7*mod(N*7\\,5)+200*gte(N\\,30)+300*gte(N\\,"
+                         "45)' -fps_mode passthrough -enc_time_base 1:1000 -c:v mpeg4 -c:a aac "
+                         "-metadata:s:v:0 rotate=90",
+                     "phone.mp4"));
+  // Cut by its edit list as a phone's editor trims (frames before the cut
+  // decoded, not shown): not damaged either.
+  ASSERT_TRUE(ffmpeg("-ss 0.55 -i " + quote(path("mpeg4.mp4")) + " -c copy", "trimmed.mp4"));
+  const bool vp8 = have_program("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libvpx ");
+  if (vp8) {
+    ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v libvpx -b:v 1M", "vp8.webm"));
+  }
+  std::map<std::string, std::string> whole;
+  for (const char* f :
+       {"ffv1.mkv", "ffv1-40.mkv", "mpeg4.mp4", "phone.mp4", "trimmed.mp4", "vp8.webm"})
+    whole[f] = slurp(path(f));
+
+  using B = const std::map<std::string, std::string>&;
+  std::vector<Damaged> cases = {
+      {"cut-25.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.25); }, Outcome::kSays,
+       "truncated after frame "},
+      {"cut-90.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.90); }, Outcome::kSays,
+       "frames short"},
+      {"cut-99.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.99); }, Outcome::kSays,
+       "truncated after frame 58: it ends at 1966 ms of the 2000 ms it announces, "
+       "about 1 frame short"},
+      {"zero-30.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.3, 8192, false); }, Outcome::kSays,
+       "damage before frame 18: the matroska,webm demuxer reports \""},
+      {"zero-70.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.7, 32768, false); }, Outcome::kSays,
+       "damage before frame "},
+      {"flip-50.mkv", "ffv1.mkv", [](B w) { return with_range(w.at("ffv1.mkv"), 0.5, 8192, true); },
+       Outcome::kEither, ""},
+      {"zero-small.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.5, 64, false); }, Outcome::kEither, ""},
+      {"short-header.mkv", "ffv1.mkv",
+       [](B w) { return header_swapped(w.at("ffv1-40.mkv"), w.at("ffv1.mkv")); }, Outcome::kSays,
+       "damage before frame "},
+      {"long-header.mkv", "ffv1-40.mkv",
+       [](B w) { return header_swapped(w.at("ffv1.mkv"), w.at("ffv1-40.mkv")); }, Outcome::kSays,
+       "truncated after frame 39: it ends at 1333 ms of the 2000 ms it announces, about 20 frames "
+       "short"},
+      {"stts-max.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0xFFFFFFFF); },
+       Outcome::kSays, "the recording's timing is damaged"},
+      {"stts-0.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0); },
+       Outcome::kSays, "the recording's timing is damaged"},
+      {"cut-50.mp4", "mpeg4.mp4", [](B w) { return cut_to(w.at("mpeg4.mp4"), 0.5); },
+       Outcome::kSays, ""},
+      {"zero-50.mp4", "mpeg4.mp4",
+       [](B w) { return with_range(w.at("mpeg4.mp4"), 0.5, 4096, false); }, Outcome::kEither, ""},
+      {"phone.mp4", "phone.mp4", [](B w) { return w.at("phone.mp4"); }, Outcome::kWhole, ""},
+      {"trimmed.mp4", "trimmed.mp4", [](B w) { return w.at("trimmed.mp4"); }, Outcome::kWhole, ""},
+  };
+  if (vp8)
+    cases.push_back({"cut-99.webm", "vp8.webm", [](B w) { return cut_to(w.at("vp8.webm"), 0.99); },
+                     Outcome::kSays, "about 1 frame short"});
+
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto rows = [&](const std::string& input) {
+      fs::remove(path("log.csv"));
+      const Result r = run("--log " + quote(path("log.csv")) + " " + quote(path(input)));
+      return std::make_pair(r, csv_lines(path("log.csv")));
+    };
+    const auto ref = rows(c.from);
+    ASSERT_EQ(ref.first.exit, 0) << ref.first.err;
+    const size_t frames = ref.second.size() - 1;
+    spill(path(c.name), c.bytes(whole));
+    const auto [r, log] = rows(c.name);
+    const size_t replayed = log.empty() ? 0 : log.size() - 1;
+    if (r.exit == 0) {
+      EXPECT_NE(c.outcome, Outcome::kSays) << r.out;
+      EXPECT_EQ(replayed, frames) << "frames lost in silence";
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_NE(c.outcome, Outcome::kWhole) << r.err;
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("md-replay: " + path(c.name) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_LE(replayed, frames);
+    if (replayed > 0) {
+      EXPECT_NE(r.out.find("\n" + std::to_string(replayed) + " frames, "), std::string::npos);
+    }
+    // What was replayed before a cut or the damage the demuxer found is the
+    // whole recording's own (but for the last frame, where the damaged bytes
+    // may begin before the demuxer finds them).
+    if (c.outcome == Outcome::kSays && r.err.find("timing") == std::string::npos) {
+      for (size_t i = 1; i + 1 < log.size(); ++i) EXPECT_EQ(log[i], ref.second[i]) << "row " << i;
     }
   }
 }
