@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "input/analysis_view.h"
 #include "input/frame_source.h"
 #include "input/recording.h"
 #include "input/recording_end.h"
@@ -307,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"format_alone", "", "--format gray", 2, "--format needs --size"},
         BadCase{"fps_zero", "", "--format gray --size 4x4 --fps 0", 2, "bad value for --fps"},
         BadCase{"stages_alone", "", "--stages", 2, "--stages needs --out"},
+        BadCase{"analysis_odd", "", "--analysis 641x480", 2, "bad value for --analysis"},
+        BadCase{"analysis_bgr", "", "--format bgr --size 4x4 --fps 1 --analysis 2x2", 2,
+                "--analysis takes 4:2:0 or grey frames"},
         BadCase{"unknown_flag", "", "--bogus", 2, "unknown flag --bogus"},
         BadCase{"flag_needs_value", "", "--send-wait", 2, "bad value for --send-wait"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
@@ -440,6 +444,101 @@ TEST(FrameSource, AllocatesOnlyWhatArrives) {
     EXPECT_LE(src.planes.capacity() + frame.capacity(), size_t(8) << 20);
     if (f) std::fclose(f);
   }
+}
+
+// The analysis stream's part of a frame: its centre in the stream's shape,
+// at even offsets and sizes for 4:2:0.
+TEST(AnalysisView, TheCentreInTheStreamsShape) {
+  struct Case {
+    int from_w, from_h, to_w, to_h;
+    bool grey;
+    qm_tools::FrameCrop crop;
+  };
+  const Case kCases[] = {
+      {1280, 720, 640, 480, false, {160, 0, 960, 720}},  // 16:9 to 4:3: the sides cut
+      {640, 480, 1280, 720, false, {0, 60, 640, 360}},   // 4:3 to 16:9: top and bottom
+      {852, 480, 320, 240, false, {106, 0, 640, 480}},
+      {1920, 1080, 1280, 720, false, {0, 0, 1920, 1080}},  // the same shape: all of it
+      {1000, 480, 640, 480, false, {180, 0, 640, 480}},
+      {998, 480, 640, 480, false, {178, 0, 640, 480}},  // an odd offset made even
+      {317, 237, 4, 3, true, {0, 0, 316, 237}},         // grey: any offset and size
+      {2, 480, 640, 480, false, {0, 238, 2, 2}},        // at least a chroma sample
+  };
+  for (const Case& c : kCases) {
+    const qm_tools::FrameCrop got =
+        qm_tools::centre_crop(c.from_w, c.from_h, c.to_w, c.to_h, c.grey);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height}),
+              std::vector<int>({c.crop.x, c.crop.y, c.crop.width, c.crop.height}))
+        << c.from_w << "x" << c.from_h << " to " << c.to_w << "x" << c.to_h;
+  }
+}
+
+// A frame at twice a picture's size, every pixel and chroma sample doubled
+// both ways, comes back as the picture, in each layout a camera frame has:
+// planar, U before V or V before U in one interleaved plane, packed NV21;
+// grey too. A frame of another size or format is refused.
+TEST(AnalysisView, EveryLayoutAveragedBackExactly) {
+  const int w = 8, h = 6, W = 2 * w, H = 2 * h;
+  std::vector<uint8_t> nv21(size_t(w * h * 3 / 2));  // the picture, as the view gives it
+  for (size_t i = 0; i < nv21.size(); ++i) nv21[i] = uint8_t(i * 37 + 11);
+  const auto sample = [&](int plane, int x, int y) {  // 0 Y, 1 U, 2 V of the picture
+    if (plane == 0) return nv21[size_t(y * w + x)];
+    return nv21[size_t(w * h + y * w + 2 * x + (plane == 1 ? 1 : 0))];
+  };
+  // The doubled frame's planes: Y with padded rows, U and V planar, and
+  // interleaved both ways.
+  const int ys = W + 3, cs = W + 5;
+  std::vector<uint8_t> y(size_t(ys * H)), u(size_t(cs * h)), v(size_t(cs * h)), uv(size_t(cs * h)),
+      vu(size_t(cs * h)), packed(size_t(W * H * 3 / 2));
+  for (int r = 0; r < H; ++r)
+    for (int x = 0; x < W; ++x)
+      y[size_t(r * ys + x)] = packed[size_t(r * W + x)] = sample(0, x / 2, r / 2);
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t cu = sample(1, x / 2, r / 2), cv = sample(2, x / 2, r / 2);
+      u[size_t(r * cs + x)] = cu;
+      v[size_t(r * cs + x)] = cv;
+      uv[size_t(r * cs + 2 * x)] = vu[size_t(r * cs + 2 * x + 1)] = cu;
+      uv[size_t(r * cs + 2 * x + 1)] = vu[size_t(r * cs + 2 * x)] = cv;
+      packed[size_t(W * H + r * W + 2 * x)] = cv;
+      packed[size_t(W * H + r * W + 2 * x + 1)] = cu;
+    }
+  const auto frame = [&](const uint8_t* pu, const uint8_t* pv, int step) {
+    CameraFrameQM f{};
+    f.width = W;
+    f.height = H;
+    f.format = QM_FRAME_YUV_420_888;
+    f.planes[0] = {y.data(), y.size(), ys, 1};
+    f.planes[1] = {pu, size_t(cs * h), cs, step};
+    f.planes[2] = {pv, size_t(cs * h), cs, step};
+    return f;
+  };
+  CameraFrameQM nv21_packed{};
+  nv21_packed.width = W;
+  nv21_packed.height = H;
+  nv21_packed.format = 106;
+  nv21_packed.planes[0] = {packed.data(), packed.size(), W, 1};
+  const std::pair<const char*, CameraFrameQM> layouts[] = {
+      {"planar", frame(u.data(), v.data(), 1)},
+      {"U before V", frame(uv.data(), uv.data() + 1, 2)},
+      {"V before U", frame(vu.data() + 1, vu.data(), 2)},
+      {"packed NV21", nv21_packed},
+  };
+  qm_tools::AnalysisView view(W, H, false, w, h);
+  std::vector<uint8_t> out;
+  for (const auto& l : layouts) {
+    ASSERT_TRUE(view.convert(l.second, &out)) << l.first;
+    EXPECT_EQ(out, nv21) << l.first;
+  }
+  CameraFrameQM grey = frame(u.data(), v.data(), 1);
+  grey.format = QM_CV_GRAY2GRAY;
+  qm_tools::AnalysisView grey_view(W, H, true, w, h);
+  ASSERT_TRUE(grey_view.convert(grey, &out));
+  EXPECT_EQ(out, std::vector<uint8_t>(nv21.begin(), nv21.begin() + w * h));
+  EXPECT_FALSE(grey_view.convert(layouts[0].second, &out));  // 4:2:0 to a grey view
+  CameraFrameQM other = layouts[0].second;
+  other.width = W - 2;
+  EXPECT_FALSE(view.convert(other, &out));
 }
 
 // Whether a recording's stream came out whole, from what its container

@@ -468,6 +468,79 @@ TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
   }
 }
 
+// The clip at twice its size in the middle of a wider frame (852x480, near
+// 16:9), the sides moving; as a Y4M stream.
+std::string widened(const std::string& clip_y4m) {
+  const int w = qm_tools::kSampleWidth, h = qm_tools::kSampleHeight, W = 852, H = 2 * h;
+  const int x0 = (W - 2 * w) / 2;  // 106: the centre 640x480
+  std::string out = "YUV4MPEG2 W852 H480 F10:1 Ip A1:1 C420jpeg\n";
+  size_t at = clip_y4m.find('\n') + 1;
+  for (int n = 0; n < qm_tools::kSampleFrames; ++n) {
+    at += 6;  // "FRAME\n"
+    out += "FRAME\n";
+    // Y, then U and V, each at twice the size, its sides a pattern that moves.
+    for (int plane = 0; plane < 3; ++plane) {
+      const int s = plane ? 2 : 1, pw = w / s, ph = h / s, PW = W / s, PH = H / s, px = x0 / s;
+      for (int y = 0; y < PH; ++y)
+        for (int x = 0; x < PW; ++x) {
+          const bool inside = x >= px && x < px + 2 * pw;
+          out += inside ? clip_y4m[at + size_t((y / 2) * pw + (x - px) / 2)]
+                        : char((x * 7 + y * 3 + n * 40) & 255);
+        }
+      at += size_t(pw * ph);
+    }
+  }
+  return out;
+}
+
+// --analysis: a wide recording whose centre is the clip at twice its size,
+// its sides moving, replayed as an analysis stream of 320x240 is the clip
+// (the centre cut out, each 2x2 block averaged back to its pixel): the same
+// records, sends and sent pictures, from the Y4M stream and from a recording
+// of it. The input line says so; without --analysis the recording, 852x480,
+// is replayed at its own size with a warning, and the calls a sweep prints
+// name the size replayed.
+TEST_F(RecordingTest, AnAnalysisStreamOfAWideRecording) {
+  const Result ref =
+      run("--log " + quote(path("ref.csv")) + " --out " + quote(path("ref")) + " " + quote(clip_));
+  ASSERT_EQ(ref.exit, 0) << ref.err;
+  spill(path("wide.y4m"), widened(slurp(clip_)));
+  const std::string mkv = "ffmpeg -nostdin -loglevel error -y -i " + quote(path("wide.y4m")) +
+                          " -c:v ffv1 " + quote(path("wide.mkv"));
+  ASSERT_EQ(std::system(mkv.c_str()), 0);
+  for (const char* input : {"wide.y4m", "wide.mkv"}) {
+    SCOPED_TRACE(input);
+    const Result r = run("--analysis 320x240 --log " + quote(path("an.csv")) + " --out " +
+                         quote(path("an")) + " " + quote(path(input)));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find(": 320x240 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; as an analysis stream: the centre 640x480 of its 852x480 frames scaled "
+                         "down to 320x240 by area averaging (libyuv's box filter), NV21, once per "
+                         "frame\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos);
+    EXPECT_EQ(slurp(path("an.csv")), slurp(path("ref.csv")));
+    for (const char* png : {"sends/frame-000021.png", "sends/frame-000051.png"})
+      EXPECT_TRUE(slurp(path(std::string("an/") + png)) == slurp(path(std::string("ref/") + png)))
+          << png;
+  }
+  const Result wide = run(quote(path("wide.mkv")));
+  ASSERT_EQ(wide.exit, 0) << wide.err;
+  EXPECT_NE(wide.out.find("\nwarning: 852x480 is not 4:3, where an app's analysis stream is often "
+                          "4:3 (640x480)"),
+            std::string::npos)
+      << wide.out;
+  const std::string sweep = " --truth " + quote(path("clip.truth")) + " --sweep send-wait=0 ";
+  for (const char* flags : {"", "--analysis 320x240 "}) {
+    const Result s = run(flags + sweep + quote(path("wide.mkv")));
+    ASSERT_EQ(s.exit, 0) << s.err;
+    const char* call =
+        *flags ? "jniMoveDetect(image, 320, 240, " : "jniMoveDetect(image, 852, 480, ";
+    EXPECT_NE(s.out.find(call), std::string::npos) << s.out;
+  }
+}
+
 // The camera frame describes the decoder's planes where they lie: the
 // semi-planar formats with pixel stride 2, U and V one byte apart as the
 // format orders them.

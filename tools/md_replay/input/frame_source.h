@@ -80,6 +80,9 @@ struct FrameSource {
   // tag, as the run's description says them; "" for Y4M and raw input.
   std::string recording;
   std::string rotation;
+  // With --analysis, how the input's frames become the analysis stream's
+  // that the detector sees (their size above), for the input line; else "".
+  std::string analysis;
 };
 
 enum class ReadStatus { kFrame, kEnd, kError };

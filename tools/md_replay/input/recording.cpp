@@ -502,8 +502,8 @@ bool check_complete(const Recording& r, std::string* error) {
   end.last_ms = r.last_ms;
   end.last_length_ms = r.last_length_ms;
   end.frame_ms = r.times.size() >= 2 ? frame_intervals(r.times).median_ms
-                 : i.nominal.num > 0  ? frame_time_ms(i.nominal, 1)
-                                      : 0;
+                 : i.nominal.num > 0 ? frame_time_ms(i.nominal, 1)
+                                     : 0;
   const std::string lacks = stream_shortfall(end);
   if (lacks.empty() && r.damage.empty()) return true;
   *error = "truncated after frame " + std::to_string(r.frames - 1) + ": " + lacks;
