@@ -542,33 +542,37 @@ TEST(AnalysisView, EveryLayoutAveragedBackExactly) {
 }
 
 // Whether a recording's stream came out whole, from what its container
-// announces: a count, less what an edit list leaves out; else a duration,
-// which the last frame's end must reach within half a frame.
+// announces: a count, less what an edit list leaves out, and a duration the
+// frames shown reach within two frames; else a duration alone, reached
+// within half a frame.
 TEST(StreamEnd, ShortfallAgainstWhatTheContainerAnnounces) {
   struct Case {
     const char* what;
-    qm_tools::StreamEnd end;  // announced, announced_ms, decoded, left_out, last_ms, length, frame
+    // announced, announced_ms, decoded, left_out, start_ms, last_ms, its length, frame_ms
+    qm_tools::StreamEnd end;
     const char* lacks;
   };
   const Case kCases[] = {
-      {"Matroska, whole", {0, 2000, 60, 0, 1966, 33, 33}, ""},
+      {"Matroska, whole", {0, 2000, 60, 0, 0, 1966, 33, 33}, ""},
       {"Matroska, the last frame lost",
-       {0, 2000, 59, 0, 1933, 33, 33},
+       {0, 2000, 59, 0, 0, 1933, 33, 33},
        "it ends at 1966 ms of the 2000 ms it announces, about 1 frame short"},
-      {"Matroska, within half a frame", {0, 2000, 60, 0, 1951, 33, 33}, ""},
-      {"no length of its own: the median's", {0, 2000, 60, 0, 1967, 0, 33}, ""},
-      {"a long last frame, as the container says", {0, 2066, 60, 0, 1967, 99, 33}, ""},
-      {"MP4, whole", {60, 2000, 60, 0, 1967, 0, 33}, ""},
-      {"MP4, trimmed by its edit list", {50, 1450, 43, 7, 1400, 33, 33}, ""},
+      {"Matroska, within half a frame", {0, 2000, 60, 0, 0, 1951, 33, 33}, ""},
+      {"no length of its own: the median's", {0, 2000, 60, 0, 0, 1967, 0, 33}, ""},
+      {"a long last frame, as the container says", {0, 2066, 60, 0, 0, 1967, 99, 33}, ""},
+      {"a stream that starts late on its clock", {0, 2100, 60, 0, 100, 1967, 33, 33}, ""},
+      {"MP4, whole", {60, 2000, 60, 0, 0, 1967, 0, 33}, ""},
+      {"MP4, trimmed by its edit list", {50, 1450, 43, 7, 0, 1400, 33, 33}, ""},
       {"MP4, frames lost",
-       {60, 2000, 31, 0, 1000, 0, 33},
+       {60, 2000, 31, 0, 0, 1000, 0, 33},
        "it has 31 of the 60 frames it announces"},
-      {"MP4, frames lost beside an edit list",
-       {60, 2000, 50, 2, 1900, 0, 33},
-       "it has 50 of the 60 frames it announces (and 2 frames its edit list leaves out)"},
-      {"neither announced", {0, 0, 10, 0, 300, 0, 33}, ""},
-      {"no frame length known", {0, 2000, 1, 0, 0, 0, 0}, ""},
-      {"times at the end of 64 bits", {0, 2000, 2, 0, INT64_MAX, 33, 33}, ""},
+      {"MP4, its times broken, the rest left out, its one frame as long as they say",
+       {60, 2000, 1, 59, 0, 0, 139810133, 33},
+       "it ends at 33 ms of the 2000 ms it announces, about 60 frames short (and 59 frames its "
+       "edit list leaves out)"},
+      {"neither announced", {0, 0, 10, 0, 0, 300, 0, 33}, ""},
+      {"no frame length known", {0, 2000, 1, 0, 0, 0, 0, 0}, ""},
+      {"times at the end of 64 bits", {0, 2000, 2, 0, INT64_MAX, INT64_MAX, 33, 33}, ""},
   };
   for (const Case& c : kCases) EXPECT_EQ(qm_tools::stream_shortfall(c.end), c.lacks) << c.what;
 }

@@ -372,6 +372,9 @@ TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
   ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v ffv1", "ffv1.mkv"));
   ASSERT_TRUE(ffmpeg(clip + " -frames:v 40 -c:v ffv1", "ffv1-40.mkv"));
   ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v mpeg4 -q:v 4", "mpeg4.mp4"));
+  // With B-frames, which its muxer gives an edit list: broken times make it
+  // leave frames out.
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v mpeg4 -bf 2 -q:v 4", "mpeg4-b.mp4"));
   ASSERT_TRUE(ffmpeg("-f lavfi -i sine=d=3 " + clip +
                          " -map 1:v -map 0:a -frames:v 60 -vf "
                          "'settb=1/1000,setpts=N*33+7*mod(N*7\\,5)+200*gte(N\\,30)+300*gte(N\\,"
@@ -386,8 +389,8 @@ TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
     ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v libvpx -b:v 1M", "vp8.webm"));
   }
   std::map<std::string, std::string> whole;
-  for (const char* f :
-       {"ffv1.mkv", "ffv1-40.mkv", "mpeg4.mp4", "phone.mp4", "trimmed.mp4", "vp8.webm"})
+  for (const char* f : {"ffv1.mkv", "ffv1-40.mkv", "mpeg4.mp4", "mpeg4-b.mp4", "phone.mp4",
+                        "trimmed.mp4", "vp8.webm"})
     whole[f] = slurp(path(f));
 
   using B = const std::map<std::string, std::string>&;
@@ -420,6 +423,14 @@ TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
        Outcome::kSays, "the recording's timing is damaged"},
       {"stts-0.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0); },
        Outcome::kSays, "the recording's timing is damaged"},
+      {"stts-large.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0x7FFFFFFF); },
+       Outcome::kSays, "it has 1 of the 60 frames it announces"},
+      {"stts-max-b.mp4", "mpeg4-b.mp4",
+       [](B w) { return stts_delta(w.at("mpeg4-b.mp4"), 0xFFFFFFFF); }, Outcome::kSays,
+       "the recording's timing is damaged"},
+      {"stts-large-b.mp4", "mpeg4-b.mp4",
+       [](B w) { return stts_delta(w.at("mpeg4-b.mp4"), 0x7FFFFFFF); }, Outcome::kSays,
+       "frames its edit list leaves out"},
       {"cut-50.mp4", "mpeg4.mp4", [](B w) { return cut_to(w.at("mpeg4.mp4"), 0.5); },
        Outcome::kSays, ""},
       {"zero-50.mp4", "mpeg4.mp4",

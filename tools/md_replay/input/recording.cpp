@@ -499,6 +499,9 @@ bool check_complete(const Recording& r, std::string* error) {
   end.announced_ms = i.announced_ms;
   end.decoded = r.decoded;
   end.left_out = r.left_out;
+  end.start_ms = r.first_pts == AV_NOPTS_VALUE
+                     ? 0
+                     : av_rescale_q(r.first_pts, r.time_base, AVRational{1, 1000});
   end.last_ms = r.last_ms;
   end.last_length_ms = r.last_length_ms;
   end.frame_ms = r.times.size() >= 2 ? frame_intervals(r.times).median_ms
