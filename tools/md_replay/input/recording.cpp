@@ -259,8 +259,9 @@ void keep_damage(void* context, int level, const char* format, va_list args) {
   const char* name = kind && kind->item_name ? kind->item_name(context) : "FFmpeg";
   r->damage = std::string("the ") + name + (decoder ? " decoder" : " demuxer") + " reports \"" +
               text + "\"";
-  r->damage_now = decoder || !r->format->pb;
-  r->damage_pos = r->format->pb ? avio_tell(r->format->pb) : 0;
+  AVIOContext* io = r->format ? r->format->pb : nullptr;
+  r->damage_now = decoder || !io;
+  r->damage_pos = io ? avio_tell(io) : 0;
 }
 
 // Damage reported, as the error that stops the read before frame `at`

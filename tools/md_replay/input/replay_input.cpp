@@ -183,11 +183,13 @@ ReadStatus check_timestamps_used(const ReplayInput& input, std::string* error) {
   const int64_t frames = input.source.frames_read;
   if (input.timestamps_path.empty() || int64_t(input.timestamps.size()) <= frames)
     return ReadStatus::kEnd;
+  const int64_t more = int64_t(input.timestamps.size()) - frames;
   *error = "ends after " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
            ", and its timestamps (" + input.timestamps_path + ") have " +
-           std::to_string(input.timestamps.size()) + " values: its last " +
-           std::to_string(int64_t(input.timestamps.size()) - frames) +
-           " frames are missing, or the timestamps are another input's";
+           std::to_string(input.timestamps.size()) + " values: " +
+           (more == 1 ? std::string("its last frame is")
+                      : "its last " + std::to_string(more) + " frames are") +
+           " missing, or the timestamps are another input's";
   return ReadStatus::kError;
 }
 
@@ -265,8 +267,8 @@ int frame_time(const ReplayInput& input, int64_t i, const DecodedFrame& frame, i
   if (size_t(i) >= input.timestamps.size())
     return fail(input.timestamps_path,
                 "has " + std::to_string(input.timestamps.size()) +
-                    " values, the input has more frames: the timestamps end early, and its "
-                    "frames from " +
+                    " values, the input has more frames: the timestamps end early, and the "
+                    "input's frames from " +
                     std::to_string(input.timestamps.size()) + " on are not replayed",
                 kExitInput);
   *time_ms = input.timestamps[size_t(i)];
