@@ -89,25 +89,26 @@ import java.nio.channels.FileChannel;
  * throws {@link IllegalStateException}; closing again does nothing.
  *
  * <h2>A write that fails</h2>
- * Each {@link #record} writes its frame to the video stream, then its timestamp line to the
- * timestamps stream, and leaves both written through to their streams before it returns, so
- * that a full disk or a failing stream costs at most the frame being written. A write that
- * fails throws {@link IOException}, and every call after it but {@link #close} throws again
- * without writing.
+ * Each {@link #record} writes its timestamp line to the timestamps stream, then its frame to the
+ * video stream, and leaves both written through to their streams before it returns, so that a
+ * full disk or a failing stream costs at most the frame being written. A write that fails
+ * throws {@link IOException}, and every call after it but {@link #close} throws again without
+ * writing.
  * <ul>
  * <li>With a path, the recorder then cuts both files back to the frames recorded whole: the
  *     Y4M file ends at the last whole frame and the timestamps file holds one line for each of
  *     its frames, so the recording replays as it is, every frame of it ({@link #frames} of them).
- * <li>With two streams it cannot cut anything back: the video ends in the part of the frame
- *     that reached it, and the timestamps hold the lines of the frames before it (or one line
- *     fewer, when the timestamps stream was the one that failed). The replay tool replays the
- *     whole frames that have a timestamp, and says that the last frame is cut or that the
- *     timestamps end early, with exit status 1.
+ * <li>With two streams it cannot cut anything back. When the video stream fails, the video
+ *     ends in the part of the frame that reached it and the timestamps hold that frame's line
+ *     too; when the timestamps stream fails, the video holds the frames before and the
+ *     timestamps their lines and what reached them of the next. The replay tool replays the
+ *     whole frames, then says that the last frame is cut or missing, with exit status 1.
  * </ul>
  *
  * <h2>Cost</h2>
- * A frame's rows are buffered and written through at its end, its timestamp line after it; a
- * frame allocates nothing (two row buffers and the timestamp line are made once, at opening).
+ * A frame's timestamp line goes to its stream in one write, its rows are buffered and written
+ * through at its end; a frame allocates nothing (two row buffers and the timestamp line are
+ * made once, at opening).
  */
 public final class FrameRecorder implements AutoCloseable {
   /** What a frame's record holds. */
@@ -120,8 +121,8 @@ public final class FrameRecorder implements AutoCloseable {
 
   private final int width, height;
   private final Mode mode;
-  // The video's rows are buffered and written through at the frame's end; a timestamp line
-  // goes to its stream in one write.
+  // A timestamp line goes to its stream in one write; the video's rows are buffered and
+  // written through at the frame's end.
   private final OutputStream video, times;
   // The stream under the video's buffer: closed as it is after a failure, when what is left in
   // the buffer is the part of a frame that must not reach the file.
@@ -253,6 +254,12 @@ public final class FrameRecorder implements AutoCloseable {
     }
     checkNoFailure();
     try {
+      // The timestamp goes first: a stream that fails inside its line leaves one value more
+      // than the video has whole frames, which the replay tool reports, where a cut line
+      // beside a whole frame would replay that frame at a wrong time.
+      int length = formatLine(timeMs);
+      times.write(line, 0, length);
+      times.flush();
       video.write(FRAME);
       for (int r = 0; r < height; r++) {
         read(yPlane, r * yRowStride, row, width);
@@ -262,12 +269,7 @@ public final class FrameRecorder implements AutoCloseable {
         writeChroma(uPlane, uvRowStride, uvPixelStride, cw, ch);
         writeChroma(vPlane, uvRowStride, uvPixelStride, cw, ch);
       }
-      // The frame reaches its stream before its timestamp does, so that the timestamps never
-      // name a frame the video lacks.
       video.flush();
-      int length = formatLine(timeMs);
-      times.write(line, 0, length);
-      times.flush();
       frames++;
       videoBytes += frameBytes;
       timesBytes += length;

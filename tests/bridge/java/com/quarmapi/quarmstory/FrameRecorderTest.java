@@ -321,7 +321,7 @@ class FrameRecorderTest {
   }
 
   /** Takes the first {@code room} bytes, then fails every write (a write that does not fit). */
-  static final class FailingStream extends OutputStream {
+  static class FailingStream extends OutputStream {
     final ByteArrayOutputStream kept = new ByteArrayOutputStream();
     int room;
     boolean closed;
@@ -361,31 +361,32 @@ class FrameRecorderTest {
   }
 
   /**
-   * Two streams cannot be cut back: whichever fails, the timestamps hold the lines of the whole
-   * frames before the failure (one fewer when they failed), the video those frames and what
-   * reached it of the next; every record after it throws the first failure again, without
-   * writing, and close writes nothing more.
+   * Two streams cannot be cut back: the frame being written is all that is lost, each failure
+   * leaves what md-replay reports (the last frame cut, or a value beyond the whole frames), and
+   * every record after it throws the first failure again, without writing; close writes nothing
+   * more.
    */
   @ParameterizedTest(name = "{0} fails")
   @ValueSource(strings = {"video", "timestamps"})
   void aFailingStreamCostsAtMostTheFrameBeingWritten(String failing) throws IOException {
     boolean videoFails = failing.equals("video");
-    // Room for the header, two frames and part of a third; or for two timestamp lines.
+    // Room for the header, two frames and part of a third; or for two lines and half a third.
     FailingStream video = new FailingStream(videoFails ? TWO.length + 100_000 : 1 << 30);
-    FailingStream times = new FailingStream(videoFails ? 1 << 30 : 4);
+    FailingStream times = new PartialStream(videoFails ? 1 << 30 : 5);
     FrameRecorder rec = new FrameRecorder(video, times, BIG_W, BIG_H, Mode.NV21);
     recordBig(rec, 1);
     recordBig(rec, 2);
-    IOException first = assertThrows(IOException.class, () -> recordBig(rec, 3));
+    IOException first = assertThrows(IOException.class, () -> recordBig(rec, 30));
     assertEquals(2, rec.frames());
-    assertEquals("1\n2\n", times.kept.toString("US-ASCII"));
     byte[] got = video.kept.toByteArray();
     if (videoFails) {
       assertTrue(got.length > TWO.length && got.length < THREE.length,
           "two whole frames and part of the third: " + got.length);
       assertArrayEquals(Arrays.copyOf(THREE, got.length), got);
+      assertEquals("1\n2\n30\n", times.kept.toString("US-ASCII"), "the third frame's line too");
     } else {
-      assertArrayEquals(THREE, got, "the third frame, without its line");
+      assertArrayEquals(TWO, got, "the two frames before");
+      assertEquals("1\n2\n3", times.kept.toString("US-ASCII"), "and part of the third's line");
     }
     int written = got.length;
     IOException again = assertThrows(IOException.class, () -> recordBig(rec, 4));
@@ -394,7 +395,21 @@ class FrameRecorderTest {
     rec.close();
     assertTrue(video.closed && times.closed);
     assertEquals(written, video.kept.size(), "nothing written after the failure");
-    assertEquals("1\n2\n", times.kept.toString("US-ASCII"));
+  }
+
+  /** Takes what fits of a write that does not, then fails (as a disk fills in a line). */
+  static final class PartialStream extends FailingStream {
+    PartialStream(int room) {
+      super(room);
+    }
+
+    @Override
+    public void write(byte[] b, int off, int len) throws IOException {
+      int fits = Math.min(len, room);
+      kept.write(b, off, fits);
+      room -= fits;
+      if (fits < len) throw new IOException("disk full");
+    }
   }
 
   /** A stream that takes every byte and keeps none. */
