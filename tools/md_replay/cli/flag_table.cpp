@@ -103,6 +103,16 @@ std::vector<Flag> input_flags() {
        {kInput, "--stream N",
         "a recording's stream N (as ffprobe numbers them; default:\n"
         "its first video stream)"}},
+      {"--analysis",
+       "WxH with even positive integers",
+       [](Options* o, const std::string& v) {
+         int& w = o->analysis_width;
+         int& h = o->analysis_height;
+         return parse_pair(v, 'x', 2, 65534, &w, &h) && w % 2 == 0 && h % 2 == 0;
+       },
+       {kInput, "--analysis WxH",
+        "replay as an app's analysis stream of WxH sees the input:\n"
+        "its centre cut to that shape, scaled by area averaging"}},
       {"--clip",
        clip_names(),
        [](Options* o, const std::string& v) {

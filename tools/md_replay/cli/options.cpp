@@ -207,6 +207,8 @@ bool check_combination(Options* options, std::string* error) {
     return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
   if (o.width && !o.raw) return *error = "--size goes with --format", false;
   if (o.raw && o.stream >= 0) return *error = "--stream is for a recording, not raw frames", false;
+  if (o.analysis_width && o.raw && o.format != PixelFormat::kNv21 && o.format != PixelFormat::kGray)
+    return *error = "--analysis takes 4:2:0 or grey frames: --format nv21 or gray", false;
   if (o.raw && o.input.empty())
     return *error = "--format needs an input file (or - for standard input)", false;
   if (o.have_fps && !o.timestamps.empty())
