@@ -160,7 +160,8 @@ qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
   if (guarding) {
-    d->decision.pageDifference = float(d->guard.page_difference_levels(o));
+    const uint8_t* busy = d->estimators.busy.any ? d->estimators.busy.cells : nullptr;
+    d->decision.pageDifference = float(d->guard.page_difference_levels(o, busy, d->grid));
     if (d->decision.pageDifference * kTenths <= d->s.guardLevel) {
       // The same page, as it lies now: the page to match, and the
       // background of the hand.
@@ -210,11 +211,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
 
   // 4. State.
   const Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
-  if (turn == Turn::kMoved) {
-    copy_working_image(d, d->work.frame, d->work.anchor);
-    d->guard.forget_settled();
-  }
-  if (turn == Turn::kStilled && d->s.guard) d->guard.keep_settled(f);
+  if (turn == Turn::kMoved) copy_working_image(d, d->work.frame, d->work.anchor);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.

@@ -28,7 +28,6 @@ struct FineView {
 // The guard's images, all of its fine grid.
 struct GuardImages {
   FineView page;     // the last page sent (or held as it)
-  FineView settled;  // the scene as it came to rest
   FineView scene;    // the scene decided on
   float* warped = nullptr;  // the scene registered on a target
   uint8_t* valid = nullptr;  // its cells in view
@@ -53,33 +52,28 @@ class SamePageGuard {
   // This frame is the page sent. decidedOn: it is the frame the last
   // look() read, whose fine image is taken as it is.
   void keep_page(const CameraFrameQM& frame, bool decidedOn);
-  // This frame is the scene as it came to rest (kept only while there is a
-  // page to measure it against), until the scene moves.
-  void keep_settled(const CameraFrameQM& frame);
-  void forget_settled() { haveSettled_ = false; }
 
   // The decision's first part: the frame read and registered on the page
   // (has_page() first). Where the page lies in the frame now.
   const Alignment& look(const CameraFrameQM& frame, const GuardOptions& options);
-  // Its second part: how far the frame differs from the page, in grey
-  // levels, beyond what its own noise and tremor account for: the measure
-  // against the page (registered on it), less in quadrature the measure
-  // against the settled scene (registered on that).
-  double page_difference_levels(const GuardOptions& options);
+  // Its second part: how far the frame, registered on the page, differs
+  // from it, in grey levels. left: working cells (of grid working) left out
+  // of the comparison (busy: a screen playing in view), or NULL.
+  double page_difference_levels(const GuardOptions& options, const uint8_t* left,
+                                const Grid& working);
   // After a look: the frame is the page from now on (the same page: its
   // latest view is the one to match).
   void take_scene_as_page();
 
  private:
   void read(const CameraFrameQM& frame, FineView* view);
-  PageMeasure measure_against(const FineView& target, const Alignment& a,
-                              const GuardOptions& options);
+  void leave_out(const Grid& working, const uint8_t* left);
 
   Grid grid_;
   FrameGeometry geometry_;
   GuardImages img_;
   Alignment onPage_;
-  bool havePage_ = false, haveSettled_ = false, sceneRead_ = false;
+  bool havePage_ = false, sceneRead_ = false;
 };
 
 }  // namespace steady

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "steady/limits.h"
+
 namespace qm {
 namespace steady {
 namespace {
@@ -28,35 +30,54 @@ struct Histogram {
 };
 
 
-// The paper's level around each cell: the brightest of the 7 x 7 cells
-// around it, then the mean of 5 x 5 of those (edges repeated). Print does
-// not lower it while paper shows between lines; a shadow or the lens's
-// falloff does.
-void paper_level(int w, int h, const float* in, float* tmp, float* out) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = 0;
-      for (int dx = -3; dx <= 3; ++dx) m = std::max(m, in[y * w + std::clamp(x + dx, 0, w - 1)]);
-      tmp[y * w + x] = m;
+// The paper's level around each cell, worked out on cells of 2 x 2: the
+// brightest within 2 of them either way, the mean of 3 x 3 of those, then
+// sampled back between them (edges repeated). Print does not lower it while
+// paper shows between lines; a shadow or the lens's falloff does.
+void paper_level(int w, int h, const float* in, float* scratch, float* out) {
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  float* half = scratch;
+  float* tmp = scratch + cw * ch;
+  float* level = tmp + cw * ch;
+  for (int y = 0; y < ch; ++y) {
+    const float* r0 = in + std::min(2 * y, h - 1) * w;
+    const float* r1 = in + std::min(2 * y + 1, h - 1) * w;
+    for (int x = 0; x < cw; ++x) {
+      const int a = std::min(2 * x, w - 1), b = std::min(2 * x + 1, w - 1);
+      half[y * cw + x] = 0.25f * (r0[a] + r0[b] + r1[a] + r1[b]);
     }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
+  }
+  auto at = [](int v, int n) { return std::clamp(v, 0, n - 1); };
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
       float m = 0;
-      for (int dy = -3; dy <= 3; ++dy) m = std::max(m, tmp[std::clamp(y + dy, 0, h - 1) * w + x]);
-      out[y * w + x] = m;
+      for (int d = -2; d <= 2; ++d) m = std::max(m, half[y * cw + at(x + d, cw)]);
+      tmp[y * cw + x] = m;
     }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
       float m = 0;
-      for (int dx = -2; dx <= 2; ++dx) m += out[y * w + std::clamp(x + dx, 0, w - 1)];
-      tmp[y * w + x] = m;
+      for (int d = -2; d <= 2; ++d) m = std::max(m, tmp[at(y + d, ch) * cw + x]);
+      half[y * cw + x] = m;
     }
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x)
+      tmp[y * cw + x] = half[y * cw + at(x - 1, cw)] + half[y * cw + x] + half[y * cw + at(x + 1, cw)];
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x)
+      level[y * cw + x] =
+          (tmp[at(y - 1, ch) * cw + x] + tmp[y * cw + x] + tmp[at(y + 1, ch) * cw + x]) / 9;
+  // Back on the cells: cell x lies at (x - 0.5) / 2 of the halved ones, a
+  // quarter and three quarters of the way between two of them.
+  float row[kMaxCells];
+  for (int y = 0; y < h; ++y) {
+    const int near = y / 2, far = at(y % 2 ? near + 1 : near - 1, ch);
+    for (int x = 0; x < cw; ++x) row[x] = 0.75f * level[near * cw + x] + 0.25f * level[far * cw + x];
     for (int x = 0; x < w; ++x) {
-      float m = 0;
-      for (int dy = -2; dy <= 2; ++dy) m += tmp[std::clamp(y + dy, 0, h - 1) * w + x];
-      out[y * w + x] = m / 25;
+      const int n = x / 2, f = at(x % 2 ? n + 1 : n - 1, cw);
+      out[y * w + x] = 0.75f * row[n] + 0.25f * row[f];
     }
+  }
 }
 
 }  // namespace
@@ -67,6 +88,7 @@ PageMeasure measure_difference(const Grid& g, const float* page, const float* sc
   const int w = g.width, h = g.height;
   paper_level(w, h, page, s.spare, s.pagePaper);
   paper_level(w, h, scene, s.spare, s.scenePaper);
+
   // The page in the scene's light: each cell times the ratio of the paper
   // levels around it (a shadow, the lens's falloff moved with the phone),
   // then the tone curve and the row gains fitted as between frames (an
@@ -109,7 +131,7 @@ PageMeasure measure_difference(const Grid& g, const float* page, const float* sc
   m.cells = all.count;
   m.printShare = all.count ? double(print.count) / all.count : 0;
   const Histogram& used = o.printOnly ? print : all;
-  m.levels = used.quantile(0.75);
+  m.levels = used.quantile(0.9);
   if (std::getenv("QM_GUARD_TRACE"))
     std::fprintf(stderr, " all %.2f %.2f %.2f p6 %.2f %.2f %.2f p12 %.2f %.2f %.2f b %.2f %.2f %.2f ba %.2f %.2f %.2f p10 %.2f %.2f %.2f share %.3f %.3f",
                  all.quantile(.5), all.quantile(.75), all.quantile(.9), print.quantile(.5),

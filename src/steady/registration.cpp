@@ -20,21 +20,21 @@ namespace {
 // The coarsest level's longer side: the first under this many cells, where
 // print is gone and the layout of pages, paragraphs, margins and desk is
 // left.
-constexpr int kTopLongest = 48;
+constexpr int kTopLongest = 24;
 // The scales searched at the coarsest level: the phone within a tenth
 // closer or further; the refinement takes the rest (and the rotation).
 constexpr double kSearchScales[] = {1 / 1.075, 1.0, 1.075};
 constexpr int kSearchScaleCount = int(sizeof kSearchScales / sizeof kSearchScales[0]);
-// Alignments kept from the coarse search, and after the first refinement:
-// a page's lines and columns repeat, and the best coarse shift need not be
-// the best at the fine cells.
+// Alignments kept from the coarse search, and after the first refinement
+// (one fewer a level after that): a page's lines and columns repeat, and
+// the best coarse shift need not be the best at the fine cells.
 constexpr int kSearchKept = 4;
-constexpr int kRefinedKept = 2;
+constexpr int kRefinedKept = 3;
 // Less of the page than this in the scene's view is no alignment.
 constexpr double kMinOverlap = 0.4;
 // Cells a Gauss-Newton step reads at most, about: a regular subset of a
 // larger level is enough for six unknowns.
-constexpr int kStepCells = 2000;
+constexpr int kStepCells = 1000;
 // Differences beyond this (grey levels, the page's light) count as this
 // when alignments are compared: a hand or a new leaf in part of the view.
 constexpr double kUnlikeCap = 24;
@@ -132,68 +132,89 @@ void keep_best(Candidate* kept, int* count, int capacity, const Candidate& c) {
   *count = std::min(*count + 1, capacity);
 }
 
+// A normalised level as the search compares it: 1/1024 of the deviation
+// per unit, and whether each cell is in view (-1) or not (0).
+constexpr float kSearchOne = 1024;
+void quantise(const float* v, const uint8_t* valid, int n, int16_t* out, int16_t* in) {
+  for (int i = 0; i < n; ++i) {
+    out[i] = int16_t(std::clamp(v[i] * kSearchOne, -16000.0f, 16000.0f));
+    in[i] = int16_t(!valid || valid[i] ? -1 : 0);
+  }
+}
+
+// The sum of |s - q| over the cells where q is in view, and their count:
+// 16-bit lanes, which the compiler vectorises.
+void add_unlike(const int16_t* __restrict s, const int16_t* __restrict q,
+                const int16_t* __restrict in, int n, int32_t* sum, int32_t* count) {
+  int32_t total = 0, cells = 0;
+  for (int i = 0; i < n; ++i) {
+    const int16_t d = int16_t(std::max(s[i], q[i]) - std::min(s[i], q[i]));
+    total += d & in[i];
+    cells -= in[i];
+  }
+  *sum += total;
+  *count += cells;
+}
+
 // Every shift up to the reach, at each search scale, on the top level: the
-// scene against the page scaled about the centre, both taken to zero mean
-// and unit deviation. The best distinct few, as alignments.
+// scene against the page scaled about the centre, both taken over their
+// rows' light and to a unit deviation. The best distinct few, as
+// alignments.
 int search_top(const Level& P, const Level& S, const FrameGeometry& g, const Similarity& start,
                Candidate* out) {
   const int w = P.width, h = P.height, n = w * h;
-  float sn[kMaxTopCells], q[kMaxTopCells];
+  float v[kMaxTopCells];
   uint8_t qValid[kMaxTopCells];
+  int16_t sq[kMaxTopCells], qq[kMaxTopCells], qIn[kMaxTopCells], unusedIn[kMaxTopCells];
   double sMean, sDev;
   spread_of(S.cells, nullptr, n, &sMean, &sDev);
-  for (int i = 0; i < n; ++i) sn[i] = S.cells[i];
-  by_rows(sn, nullptr, w, h);
+  for (int i = 0; i < n; ++i) v[i] = S.cells[i];
+  by_rows(v, nullptr, w, h);
+  quantise(v, nullptr, n, sq, unusedIn);
   const LevelFrame f(P, g);
   const int reachX = int(std::ceil(g.reachX / P.cellPx)), reachY = int(std::ceil(g.reachY / P.cellPx));
   const int minCount = int(kMinOverlap * n);
-  // All scores, then the best distinct ones: a shift next to a better one
-  // of any scale is the same alignment.
   struct Scored {
     double score;
     int scale, dx, dy;
     double gain;
   };
-  Scored best[kSearchKept * 8];
+  // The best few dozen, sorted; then the best distinct: a shift next to a
+  // better one of any scale is the same alignment.
+  constexpr int kBestCapacity = kSearchKept * 8;
+  Scored best[kBestCapacity];
   int bestCount = 0;
-  const int bestCapacity = kSearchKept * 8;
   for (int si = 0; si < kSearchScaleCount; ++si) {
     const double scale = kSearchScales[si] * start.scale();
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i) {
         // The page's point that lands on cell (i, j) at this scale.
         const double x = f.x_of(i) / scale, y = f.y_of(j) / scale;
-        float v;
-        qValid[j * w + i] = sample(P, f.u_of(x), f.v_of(y), &v);
-        q[j * w + i] = qValid[j * w + i] ? v : 0;
+        qValid[j * w + i] = sample(P, f.u_of(x), f.v_of(y), &v[j * w + i]);
+        if (!qValid[j * w + i]) v[j * w + i] = 0;
       }
     double qMean, qDev;
-    spread_of(q, qValid, n, &qMean, &qDev);
-    by_rows(q, qValid, w, h);
+    spread_of(v, qValid, n, &qMean, &qDev);
+    by_rows(v, qValid, w, h);
+    quantise(v, qValid, n, qq, qIn);
     const int sx = int(std::lround(start.tx / P.cellPx)), sy = int(std::lround(start.ty / P.cellPx));
     for (int dy = sy - reachY; dy <= sy + reachY; ++dy)
       for (int dx = sx - reachX; dx <= sx + reachX; ++dx) {
-        double sum = 0;
-        int count = 0;
+        const int i0 = std::max(0, dx), i1 = std::min(w, w + dx);
+        if (i1 <= i0) continue;
+        int32_t sum = 0, count = 0;
         for (int j = std::max(0, dy); j < std::min(h, h + dy); ++j) {
-          const float* srow = sn + j * w;
-          const float* qrow = q + (j - dy) * w;
-          const uint8_t* vrow = qValid + (j - dy) * w;
-          for (int i = std::max(0, dx); i < std::min(w, w + dx); ++i) {
-            if (!vrow[i - dx]) continue;
-            sum += std::fabs(srow[i] - qrow[i - dx]);
-            ++count;
-          }
+          const int at = (j - dy) * w - dx;
+          add_unlike(sq + j * w + i0, qq + at + i0, qIn + at + i0, i1 - i0, &sum, &count);
         }
         if (count < minCount) continue;
-        const Scored s{sum / count, si, dx, dy, sMean / qMean};
-        // Sorted insertion among the best few dozen.
-        int at = bestCount;
-        while (at > 0 && s.score < best[at - 1].score) --at;
-        if (at >= bestCapacity) continue;
-        for (int k = std::min(bestCount, bestCapacity - 1); k > at; --k) best[k] = best[k - 1];
-        best[at] = s;
-        bestCount = std::min(bestCount + 1, bestCapacity);
+        const Scored s{double(sum) / count, si, dx, dy, sMean / qMean};
+        int k = bestCount;
+        while (k > 0 && s.score < best[k - 1].score) --k;
+        if (k >= kBestCapacity) continue;
+        for (int m = std::min(bestCount, kBestCapacity - 1); m > k; --m) best[m] = best[m - 1];
+        best[k] = s;
+        bestCount = std::min(bestCount + 1, kBestCapacity);
       }
   }
   int kept = 0;
@@ -417,9 +438,8 @@ Alignment register_scene(const Pyramid& page, const Pyramid& scene, const FrameG
   Alignment result;
   const int levels = std::min(page.levels, scene.levels);
   if (levels == 0 || page.level[0].width < 3 || page.level[0].height < 3) return result;
-  // The search runs on the coarsest level; without it, the refinement
-  // starts a level above the fine one (a tremor's few pixels).
-  const int top = o.search ? levels - 1 : std::min(1, levels - 1);
+  // The search runs on the coarsest level.
+  const int top = levels - 1;
   const Level& P = page.level[top];
   const Level& S = scene.level[top];
   Candidate kept[kSearchKept + 1];
@@ -433,7 +453,7 @@ Alignment register_scene(const Pyramid& page, const Pyramid& scene, const FrameG
     from.light.gain = sm / pm;
   }
   kept[count++] = from;
-  if (o.search && P.width * P.height <= kMaxTopCells) {
+  if (P.width * P.height <= kMaxTopCells) {
     Candidate found[kSearchKept];
     const int n = search_top(P, S, g, start, found);
     for (int k = 0; k < n; ++k) {
@@ -441,26 +461,26 @@ Alignment register_scene(const Pyramid& page, const Pyramid& scene, const FrameG
       kept[count++] = found[k];
     }
   }
-  // Each kept alignment refined at the top, the best few a level down, the
-  // best to the fine cells.
+  // Each kept alignment refined at the top, the best few a level down, one
+  // fewer each level after, the best to the fine cells.
   Candidate ranked[kSearchKept + 1];
   int ranks = 0;
   for (int k = 0; k < count; ++k) {
-    refine(P, S, g, o.similarity, 4, &kept[k]);
+    refine(P, S, g, o.similarity, 3, &kept[k]);
     keep_best(ranked, &ranks, kSearchKept + 1, kept[k]);
   }
-  int alive = std::min(ranks, top > 0 ? kRefinedKept : 1);
+  int alive = std::min(ranks, kRefinedKept);
   for (int l = top - 1; l >= 0; --l) {
     Candidate next[kRefinedKept];
     int n = 0;
     for (int k = 0; k < alive; ++k) {
       if (ranked[k].unlike >= kNoMatch) continue;
-      refine(page.level[l], scene.level[l], g, o.similarity, 3, &ranked[k]);
+      refine(page.level[l], scene.level[l], g, o.similarity, 2, &ranked[k]);
       keep_best(next, &n, kRefinedKept, ranked[k]);
     }
-    alive = std::min(n, 1);
-    for (int k = 0; k < n; ++k) ranked[k] = next[k];
     if (n == 0) return result;
+    alive = std::max(1, n - 1);
+    for (int k = 0; k < n; ++k) ranked[k] = next[k];
   }
   const Candidate& best = ranked[0];
   if (best.unlike >= kNoMatch) return result;
@@ -476,15 +496,27 @@ void warp_onto_page(const Level& P, const Level& S, const FrameGeometry& g, cons
   const LevelFrame f(P, g);
   const int w = P.width, h = P.height;
   const float gainInverse = float(1 / a.light.gain);
+  // Along a row of page cells the scene's place moves by (a, b) cells.
+  const float du = float(a.warp.a), dv = float(a.warp.b);
+  const float uMax = float(S.width - 1), vMax = float(S.height - 1);
   for (int j = 0; j < h; ++j) {
-    const double y = f.y_of(j);
-    for (int i = 0; i < w; ++i) {
-      double sx, sy;
-      a.warp.map(f.x_of(i), y, &sx, &sy);
-      float s;
-      const bool in = sample(S, f.u_of(sx), f.v_of(sy), &s);
+    double sx, sy;
+    a.warp.map(f.x_of(0), f.y_of(j), &sx, &sy);
+    float u = float(f.u_of(sx)), v = float(f.v_of(sy));
+    const float* page = P.cells + j * w;
+    for (int i = 0; i < w; ++i, u += du, v += dv) {
+      const bool in = u >= 0 && v >= 0 && u <= uMax && v <= vMax;
       valid[j * w + i] = uint8_t(in);
-      out[j * w + i] = in ? s * gainInverse : P.cells[j * w + i];
+      if (!in) {
+        out[j * w + i] = page[i];
+        continue;
+      }
+      const int iu = std::min(int(u), S.width - 2), iv = std::min(int(v), S.height - 2);
+      const float fu = u - float(iu), fv = v - float(iv);
+      const float* p = S.cells + iv * S.width + iu;
+      const float top = p[0] + fu * (p[1] - p[0]);
+      const float bottom = p[S.width] + fu * (p[S.width + 1] - p[S.width]);
+      out[j * w + i] = (top + fv * (bottom - top)) * gainInverse;
     }
   }
 }

@@ -45,12 +45,11 @@ size_t coarser_floats(int fineCells);
 
 // The pyramid over a fine image of w x h cells of cellPx pixels: each
 // coarser level the means of 2 x 2 cells, into coarser, down to the level
-// whose longer side is the first under 48 cells (or the fine one).
+// whose longer side is the first under 24 cells (or the fine one).
 void build_pyramid(const float* fine, int w, int h, double cellPx, float* coarser, Pyramid* p);
 
 struct RegisterOptions {
   bool similarity = true;  // shift, scale and rotation; else shifts alone
-  bool search = true;      // search the reach at the coarsest level; else from the start alone
 };
 
 struct Alignment {

@@ -102,7 +102,7 @@ TEST(Registration, FindsAKnownSimilarityToAFractionOfAPixel) {
   for (const Known& c : cases) {
     const Fine scene(c.shot);
     const qm::steady::Alignment a =
-        qm::steady::register_scene(kept.pyramid, scene.pyramid, geometry(kept.grid), {true, true},
+        qm::steady::register_scene(kept.pyramid, scene.pyramid, geometry(kept.grid), {true},
                                    qm::steady::Similarity{});
     const qm::steady::Similarity want = expected_warp(c.shot);
     EXPECT_NEAR(a.warp.scale(), want.scale(), 0.002) << c.what;
