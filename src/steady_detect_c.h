@@ -165,10 +165,13 @@ typedef struct _SteadySettingsQM {
   int sendWaitMs;   /* least time between two sends, ms [500]; 0..3600000 */
   int guard;        /* 1: the page sent last is not sent again [1] */
   int guardLevel;   /* print differing from the last page by more: a new page, tenths of a
-                       grey level [15]; 1..2550 */
+                       grey level [55]; 1..2550 */
   int hand;         /* 1: a hand in view holds the send [1] */
   int handShare;    /* skin-toned cells beyond this share: a hand, per mille [12]; 1..1000 */
   int sendWhole;    /* 1: the whole frame is sent; 0: halved [0] */
+  int guardSearch;  /* 1: the page registered under a similarity; 0: shifts alone [1] */
+  int guardPrint;   /* 1: the page difference over the cells with print; 0: over all [1] */
+  int handFollow;   /* 1: the hand's background follows the page when the view moved [1] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -196,7 +199,11 @@ enum {
   QM_STEADY_E_HAND = -49,
   QM_STEADY_E_HAND_SHARE = -50,
   QM_STEADY_E_SEND_WHOLE = -51,
-  QM_STEADY_E_NO_MEMORY = -52 /* steadyDetectorCreate: no memory */
+  QM_STEADY_E_NO_MEMORY = -52, /* steadyDetectorCreate: no memory */
+  /* The settings added since, in field order, below it. */
+  QM_STEADY_E_GUARD_SEARCH = -53,
+  QM_STEADY_E_GUARD_PRINT = -54,
+  QM_STEADY_E_HAND_FOLLOW = -55
 };
 
 /* The detector's state after a frame. */

@@ -138,9 +138,9 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
 // How the guard registers and measures, from the settings.
 qm::steady::GuardOptions guard_options(const SteadySettingsQM& s) {
   qm::steady::GuardOptions o;
-  o.similarity = true;
+  o.similarity = s.guardSearch != 0;
   o.measure.evenLight = s.light != 0;
-  o.measure.printOnly = true;
+  o.measure.printOnly = s.guardPrint != 0;
   return o;
 }
 
@@ -155,7 +155,8 @@ qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
   const qm::steady::Alignment* onPage = guarding ? &d->guard.look(f, o) : nullptr;
   if (d->s.hand && d->hand.can_look(f)) {
     const qm::steady::Similarity* moved =
-        onPage && onPage->unlike < qm::steady::kNoMatch ? &onPage->warp : nullptr;
+        d->s.handFollow && onPage && onPage->unlike < qm::steady::kNoMatch ? &onPage->warp
+                                                                           : nullptr;
     d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame, moved));
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
