@@ -66,10 +66,10 @@ using GreyCells = void (*)(const uint16_t*, int, float, float*);
 // The grey_cells of a span up to 16 pixels, else NULL.
 GreyCells grey_cells_of(int span) {
   static const GreyCells kBySpan[] = {
-      nullptr,           grey_cells<1>,  grey_cells<2>,  grey_cells<3>,  grey_cells<4>,
-      grey_cells<5>,     grey_cells<6>,  grey_cells<7>,  grey_cells<8>,  grey_cells<9>,
-      grey_cells<10>,    grey_cells<11>, grey_cells<12>, grey_cells<13>, grey_cells<14>,
-      grey_cells<15>,    grey_cells<16>};
+      nullptr,        grey_cells<1>,  grey_cells<2>,  grey_cells<3>,  grey_cells<4>,
+      grey_cells<5>,  grey_cells<6>,  grey_cells<7>,  grey_cells<8>,  grey_cells<9>,
+      grey_cells<10>, grey_cells<11>, grey_cells<12>, grey_cells<13>, grey_cells<14>,
+      grey_cells<15>, grey_cells<16>};
   return span >= 1 && span <= 16 ? kBySpan[span] : nullptr;
 }
 

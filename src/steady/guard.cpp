@@ -1,13 +1,11 @@
-// The same-page guard: the page, the settled scene and the scene decided on,
-// each read once on the guard's fine grid with its pyramid; the scene
-// registered on the page (searched) and on the settled scene (from where it
-// is: a tremor), and measured against both.
+// The same-page guard: the page and the scene decided on, each read once on
+// the guard's fine grid with its pyramid; the scene registered on the page
+// and measured against it. The page sent on the frame decided on is that
+// frame's read.
 #include "steady/guard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "steady/fine_image.h"
@@ -56,8 +54,7 @@ void SamePageGuard::read(const CameraFrameQM& f, FineView* view) {
 void SamePageGuard::keep_page(const CameraFrameQM& f, bool decidedOn) {
   if (decidedOn && sceneRead_) {
     std::swap(img_.page, img_.scene);
-  }
-  else
+  } else
     read(f, &img_.page);
   havePage_ = true;
   sceneRead_ = false;
@@ -75,18 +72,12 @@ double SamePageGuard::page_difference_levels(const GuardOptions& o, const uint8_
                                              const Grid& working) {
   Alignment onPage = onPage_;
   if (onPage.unlike >= kNoMatch) onPage = Alignment{};
-  if (std::getenv("QM_GUARD_TRACE"))
-    std::fprintf(stderr, "GUARD settled: none || page: s %.4f r %.3f t %.2f %.2f u %.2f ov %.2f |",
-                 onPage.warp.scale(), onPage.warp.degrees(), onPage.warp.tx, onPage.warp.ty,
-                 onPage.unlike, onPage.overlap);
   warp_onto_page(img_.page.pyramid.level[0], img_.scene.pyramid.level[0], geometry_, onPage,
                  img_.warped, img_.valid);
   if (left) leave_out(working, left);
-  const double d = measure_difference(grid_, img_.page.cells, img_.warped, img_.valid, o.measure,
-                                      img_.measure)
-                       .levels;
-  if (std::getenv("QM_GUARD_TRACE")) std::fprintf(stderr, "| noise 0 apart %.3f\n", d);
-  return d;
+  return measure_difference(grid_, img_.page.cells, img_.warped, img_.valid, o.measure,
+                            img_.measure)
+      .levels;
 }
 
 // Cells of busy working cells (a screen playing in view) are not compared.

@@ -1,9 +1,9 @@
 // The same-page guard: is a settled scene the page sent last? The scene is
 // read once on a grid of its own, twice as fine as the working image's;
 // registered on the page under a similarity (the phone moved or shook, the
-// book slid); each cell taken against its surroundings (a shadow); and
-// measured against the page over the cells with print, beyond its own noise
-// and tremor, which are measured against the scene as it came to rest.
+// book slid); the page taken into the scene's light (a shadow, an exposure
+// step, flicker); and measured against it over the cells with print, where
+// a new page differs even when it fills a part of the view only.
 #ifndef QM_STEADY_GUARD_H_
 #define QM_STEADY_GUARD_H_
 
@@ -27,9 +27,9 @@ struct FineView {
 
 // The guard's images, all of its fine grid.
 struct GuardImages {
-  FineView page;     // the last page sent (or held as it)
-  FineView scene;    // the scene decided on
-  float* warped = nullptr;  // the scene registered on a target
+  FineView page;             // the last page sent (or held as it)
+  FineView scene;            // the scene decided on
+  float* warped = nullptr;   // the scene registered on the page, on the page's cells
   uint8_t* valid = nullptr;  // its cells in view
   MeasureScratch measure;
 };
@@ -42,7 +42,7 @@ struct GuardOptions {
 class SamePageGuard {
  public:
   void take_slices(Slicer& slicer, const SteadySettingsQM& s);
-  // Forgets the page and the settled scene.
+  // Forgets the page.
   void start_over();
   // The grid for frames of this size.
   void fit(int width, int height, const SteadySettingsQM& s);
@@ -57,8 +57,9 @@ class SamePageGuard {
   // (has_page() first). Where the page lies in the frame now.
   const Alignment& look(const CameraFrameQM& frame, const GuardOptions& options);
   // Its second part: how far the frame, registered on the page, differs
-  // from it, in grey levels. left: working cells (of grid working) left out
-  // of the comparison (busy: a screen playing in view), or NULL.
+  // from it, in grey levels (a new page's print differs by tens; the same
+  // page's by a few, what was misread at the print's edges). left: working cells (of grid working)
+  // left out of the comparison (busy: a screen playing in view), or NULL.
   double page_difference_levels(const GuardOptions& options, const uint8_t* left,
                                 const Grid& working);
   // After a look: the frame is the page from now on (the same page: its

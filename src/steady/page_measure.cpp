@@ -1,11 +1,11 @@
-// The page measure: light evened out, print found, the differences' share
-// taken over the print cells.
+// The page measure: the page in the scene's light (the ratio of their
+// paper levels, then the tone curve and row gains of the frames' light fit),
+// print found, and the level that most of the print cells' differences stay
+// within.
 #include "steady/page_measure.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "steady/limits.h"
 
@@ -13,8 +13,17 @@ namespace qm {
 namespace steady {
 namespace {
 
+// Print: a cell darker than the paper around it by more than this, grey
+// levels (in either image).
+constexpr float kPrintLevels = 5;
+// The difference is the level this share of the cells measured stays
+// within: a new page's print differs in most of its cells, the same page's
+// in a few (glare moved with the phone, the edges of a misread cell).
+constexpr double kShare = 0.9;
+
+// The differences, in eighths of a level up to 64.
 struct Histogram {
-  static constexpr int kBins = 512;  // eighths of a level up to 64
+  static constexpr int kBins = 512;
   int n[kBins] = {};
   int count = 0;
   void add(float d) {
@@ -28,7 +37,6 @@ struct Histogram {
     return (b + 0.5) / 8;
   }
 };
-
 
 // The paper's level around each cell, worked out on cells of 2 x 2: the
 // brightest within 2 of them either way, the mean of 3 x 3 of those, then
@@ -62,7 +70,8 @@ void paper_level(int w, int h, const float* in, float* scratch, float* out) {
     }
   for (int y = 0; y < ch; ++y)
     for (int x = 0; x < cw; ++x)
-      tmp[y * cw + x] = half[y * cw + at(x - 1, cw)] + half[y * cw + x] + half[y * cw + at(x + 1, cw)];
+      tmp[y * cw + x] =
+          half[y * cw + at(x - 1, cw)] + half[y * cw + x] + half[y * cw + at(x + 1, cw)];
   for (int y = 0; y < ch; ++y)
     for (int x = 0; x < cw; ++x)
       level[y * cw + x] =
@@ -72,7 +81,8 @@ void paper_level(int w, int h, const float* in, float* scratch, float* out) {
   float row[kMaxCells];
   for (int y = 0; y < h; ++y) {
     const int near = y / 2, far = at(y % 2 ? near + 1 : near - 1, ch);
-    for (int x = 0; x < cw; ++x) row[x] = 0.75f * level[near * cw + x] + 0.25f * level[far * cw + x];
+    for (int x = 0; x < cw; ++x)
+      row[x] = 0.75f * level[near * cw + x] + 0.25f * level[far * cw + x];
     for (int x = 0; x < w; ++x) {
       const int n = x / 2, f = at(x % 2 ? n + 1 : n - 1, cw);
       out[y * w + x] = 0.75f * row[n] + 0.25f * row[f];
@@ -97,50 +107,32 @@ PageMeasure measure_difference(const Grid& g, const float* page, const float* sc
     for (int x = 0; x < w; ++x) {
       const int i = y * w + x;
       const float ratio = o.evenLight ? s.scenePaper[i] / std::max(s.pagePaper[i], 1.0f) : 1.0f;
-      s.page[g.at(x, y)] = Cell(std::clamp(page[i] * ratio * kCellOne + 0.5f, 0.0f, 255.0f * kCellOne));
+      s.page[g.at(x, y)] =
+          Cell(std::clamp(page[i] * ratio * kCellOne + 0.5f, 0.0f, 255.0f * kCellOne));
       s.scene[g.at(x, y)] = Cell(std::clamp(scene[i] * kCellOne + 0.5f, 0.0f, 255.0f * kCellOne));
     }
   replicate_border(g, s.page);
   replicate_border(g, s.scene);
   const CompareOptions fit{o.evenLight, false, 0, 0, 3 * kCellOne};
   compare(g, s.scene, s.page, fit, s.compare);
-  float* d = s.spare;
+  // The differences over the cells in view, and over those of them with
+  // print in either image: darker than the paper around them by more than
+  // kPrintLevels (margins, blank paper, a plain desk have none).
+  Histogram all, print;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      d[y * w + x] = float(s.scene[g.at(x, y)] - s.compare.predicted[g.at(x, y)]) / kCellOne;
-  Histogram all, print, block, blockAll, print10;
-  auto is_print = [&](int i, float t) {
-    return s.pagePaper[i] - page[i] > t || s.scenePaper[i] - scene[i] > t;
-  };
-  for (int i = 0; i < w * h; ++i) {
-    if (!valid[i]) continue;
-    all.add(std::fabs(d[i]));
-    if (is_print(i, 5)) print.add(std::fabs(d[i]));
-    if (is_print(i, 10)) print10.add(std::fabs(d[i]));
-  }
-  for (int y = 0; y + 1 < h; y += 2)
-    for (int x = 0; x + 1 < w; x += 2) {
+    for (int x = 0; x < w; ++x) {
       const int i = y * w + x;
-      if (!(valid[i] && valid[i + 1] && valid[i + w] && valid[i + w + 1])) continue;
-      const float m = 0.25f * std::fabs(d[i] + d[i + 1] + d[i + w] + d[i + w + 1]);
-      blockAll.add(m);
-      if (is_print(i, 5) || is_print(i + 1, 5) || is_print(i + w, 5) || is_print(i + w + 1, 5))
-        block.add(m);
+      if (!valid[i]) continue;
+      const float d =
+          std::fabs(float(s.scene[g.at(x, y)] - s.compare.predicted[g.at(x, y)]) / kCellOne);
+      all.add(d);
+      if (s.pagePaper[i] - page[i] > kPrintLevels || s.scenePaper[i] - scene[i] > kPrintLevels)
+        print.add(d);
     }
   PageMeasure m;
   m.cells = all.count;
   m.printShare = all.count ? double(print.count) / all.count : 0;
-  const Histogram& used = o.printOnly ? print : all;
-  m.levels = used.quantile(0.9);
-  if (std::getenv("QM_GUARD_TRACE"))
-    std::fprintf(stderr, " all %.2f %.2f %.2f p6 %.2f %.2f %.2f p12 %.2f %.2f %.2f b %.2f %.2f %.2f ba %.2f %.2f %.2f p10 %.2f %.2f %.2f share %.3f %.3f",
-                 all.quantile(.5), all.quantile(.75), all.quantile(.9), print.quantile(.5),
-                 print.quantile(.75), print.quantile(.9), print.quantile(.95),
-                 print.quantile(.98), print.quantile(.99), block.quantile(.5), block.quantile(.75), block.quantile(.9),
-                 blockAll.quantile(.5), blockAll.quantile(.75), blockAll.quantile(.9),
-                 print10.quantile(.5), print10.quantile(.75), print10.quantile(.9),
-                 all.count ? double(print.count) / all.count : 0,
-                 all.count ? double(print10.count) / all.count : 0);
+  m.levels = (o.printOnly && print.count > 0 ? print : all).quantile(kShare);
   return m;
 }
 

@@ -7,11 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 #include "steady/limits.h"
-
 
 namespace qm {
 namespace steady {
@@ -172,7 +169,8 @@ int search_top(const Level& P, const Level& S, const FrameGeometry& g, const Sim
   by_rows(v, nullptr, w, h);
   quantise(v, nullptr, n, sq, unusedIn);
   const LevelFrame f(P, g);
-  const int reachX = int(std::ceil(g.reachX / P.cellPx)), reachY = int(std::ceil(g.reachY / P.cellPx));
+  const int reachX = int(std::ceil(g.reachX / P.cellPx)),
+            reachY = int(std::ceil(g.reachY / P.cellPx));
   const int minCount = int(kMinOverlap * n);
   struct Scored {
     double score;
@@ -197,7 +195,8 @@ int search_top(const Level& P, const Level& S, const FrameGeometry& g, const Sim
     spread_of(v, qValid, n, &qMean, &qDev);
     by_rows(v, qValid, w, h);
     quantise(v, qValid, n, qq, qIn);
-    const int sx = int(std::lround(start.tx / P.cellPx)), sy = int(std::lround(start.ty / P.cellPx));
+    const int sx = int(std::lround(start.tx / P.cellPx)),
+              sy = int(std::lround(start.ty / P.cellPx));
     for (int dy = sy - reachY; dy <= sy + reachY; ++dy)
       for (int dx = sx - reachX; dx <= sx + reachX; ++dx) {
         const int i0 = std::max(0, dx), i1 = std::min(w, w + dx);
@@ -387,8 +386,6 @@ void refine(const Level& P, const Level& S, const FrameGeometry& g, bool similar
     delta.tx = d[2] * unit;
     delta.ty = d[3] * unit;
     c->warp = c->warp.after(delta.inverse());
-    if (std::getenv("QM_REG_TRACE"))
-      fprintf(stderr, "L%g step %d used %d unlike %.3f  s %.5f r %.4f t %.3f %.3f  g %.3f\n", P.cellPx, step, used, c->unlike, c->warp.scale(), c->warp.degrees(), c->warp.tx, c->warp.ty, c->light.gain);
     if (!(c->light.gain > kMinGain && c->light.gain < kMaxGain) ||
         !(c->warp.scale() > kMinScale && c->warp.scale() < kMaxScale)) {
       c->unlike = kNoMatch;

@@ -123,8 +123,8 @@ constexpr int setting_at(size_t offset) {
 }
 
 // Every int field of the record once, in its order, each code one below the
-// last but past QM_STEADY_E_NO_MEMORY (the header's codes run in field order), a range that starts at
-// another field starting at an earlier one, the shipped values in range.
+// last but past QM_STEADY_E_NO_MEMORY (the header's codes run in field order), a range that starts
+// at another field starting at an earlier one, the shipped values in range.
 constexpr bool table_matches_record() {
   size_t next = offsetof(SteadySettingsQM, cells);
   for (int i = 0; i < kSettingCount; ++i) {

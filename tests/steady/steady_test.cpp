@@ -392,6 +392,32 @@ TEST(SteadyDetector, AShakingHandSettlesOnlyWithTheShakeForgiven) {
   }
 }
 
+// A skin-toned desk beside the page, and the phone moved closer and aside
+// during the rest: more desk comes into view. With the background following
+// the page it is no hand: the same page is held as such, and the next page,
+// seen from there, is sent; without, the new desk holds every send as a
+// hand.
+TEST(SteadyDetector, DeskNewlyInViewAfterAPhoneMoveIsNoHand) {
+  for (int follow = 1; follow >= 0; --follow) {
+    SteadySettingsQM s = defaults();
+    s.handFollow = follow;
+    Camera cam(s);
+    Shot kept = page(1);
+    kept.deskX = 40;
+    ASSERT_EQ(cam.show(kept, 1500), 1) << "the first page, the desk in view from the start";
+    Shot moved = kept;
+    moved.dx = -30;
+    moved.dy = 6;
+    moved.scale = 0.97;
+    EXPECT_EQ(cam.show(moved, 1500), 0);
+    EXPECT_EQ(cam.last.held, follow ? QM_STEADY_HELD_SAME_PAGE : QM_STEADY_HELD_HAND);
+    cam.turn(2);
+    Shot next = moved;
+    next.page = 2;
+    EXPECT_EQ(cam.show(next, 1500), follow ? 1 : 0) << "follow " << follow;
+  }
+}
+
 TEST(SteadyDetector, TooSoonWaitsForTheSendWait) {
   SteadySettingsQM s = defaults();
   s.sendWaitMs = 3000;
