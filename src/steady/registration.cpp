@@ -203,8 +203,8 @@ int search_top(const Level& P, const Level& S, const FrameGeometry& g, const Sim
         if (i1 <= i0) continue;
         int32_t sum = 0, count = 0;
         for (int j = std::max(0, dy); j < std::min(h, h + dy); ++j) {
-          const int at = (j - dy) * w - dx;
-          add_unlike(sq + j * w + i0, qq + at + i0, qIn + at + i0, i1 - i0, &sum, &count);
+          const int at = (j - dy) * w + i0 - dx;  // the page's cell under the scene's (i0, j)
+          add_unlike(sq + j * w + i0, qq + at, qIn + at, i1 - i0, &sum, &count);
         }
         if (count < minCount) continue;
         const Scored s{double(sum) / count, si, dx, dy, sMean / qMean};
