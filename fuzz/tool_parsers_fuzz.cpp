@@ -383,6 +383,12 @@ void sweep_value(const std::string& text, const std::string* map, Input& pick) {
     QM_FUZZ_CHECK(!error.empty());
     return;
   }
+  // --help anywhere on the line asks for the help and nothing else.
+  auto asks_help = [](const std::string& v) { return v == "--help" || v == "-h"; };
+  if (o.help) {
+    QM_FUZZ_CHECK(asks_help(text) || (map && asks_help(*map)));
+    return;
+  }
   QM_FUZZ_CHECK(accepted && same_grid(o.sweep, grid));
   QM_FUZZ_CHECK(!o.map.empty() && o.map.size() <= 2);
   if (o.map.size() == 2) QM_FUZZ_CHECK(o.map[0] != o.map[1]);

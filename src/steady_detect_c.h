@@ -15,7 +15,7 @@
  *     if (n > 0) send the n bytes of out;  (n < 0: refused, nothing changed)
  *   steadyDetectorFree(d);
  *
- * Frames are CameraFrameQM records (motion_detect_c.h): Android's YUV_420_888
+ * Frames are CameraFrameQM records (camera_frame_c.h): Android's YUV_420_888
  * planes or a packed code (0, 6, 7, 106, 123, 124) with its row stride, read
  * in place, refused by the same QM_FRAME_E_ codes and rules as
  * getMotionResultFrame. The frame to send is written, packed, into the
@@ -131,7 +131,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "motion_detect_c.h"
+#include "camera_frame_c.h"
 
 #ifdef __cplusplus
 extern "C" {

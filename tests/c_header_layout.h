@@ -1,5 +1,6 @@
-/* The documented layout of the public records, every field in its order, for
- * the data models the library ships on:
+/* The documented layout of the public records (qm_imgproc.h, motion_detect_c.h,
+ * camera_frame_c.h), every field in its order, for the data models the
+ * library ships on:
  *   LP64   x86-64 and arm64: int 4 bytes; pointers, size_t and long 8
  *   ILP32  armv7 hard-float: int, pointers and size_t 4 bytes; int64_t 8,
  *          aligned to 8 in a record (the ARM EABI)

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <new>
 
-#include "motion/frame_out.h"
-#include "motion/frame_rules.h"
-#include "motion/gate.h"
+#include "frame/rules.h"
+#include "frame/send.h"
+#include "frame/wait.h"
 #include "steady/block.h"
 #include "steady/compare.h"
 #include "steady/estimators.h"
@@ -284,13 +284,13 @@ QM_API int steadyDetectorSettings(const SteadyDetectorQM* d, SteadySettingsQM* s
 
 QM_API int steadyOutSize(const SteadyDetectorQM* d, const CameraFrameQM* frame) {
   if (!d) return QM_STEADY_E_DETECTOR;
-  return getFrameOutSize(frame, d->s.sendWhole);
+  return qm::frame_out_size(frame, d->s.sendWhole);
 }
 
 QM_API int steadyDetectorFrame(SteadyDetectorQM* d, const CameraFrameQM* frame, int64_t nowTime,
                                unsigned char* out, size_t outCapacity) {
   if (!d) return QM_STEADY_E_DETECTOR;
-  const int bytes = getFrameOutSize(frame, d->s.sendWhole);
+  const int bytes = qm::frame_out_size(frame, d->s.sendWhole);
   if (bytes < 0) return bytes;
   if (!out || outCapacity < size_t(bytes)) return QM_FRAME_E_OUT;
   const bool send = step(d, *frame, nowTime);

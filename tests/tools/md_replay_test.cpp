@@ -206,28 +206,36 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
   EXPECT_EQ(sends, 2);
   EXPECT_EQ(points, size_t(qm_tools::kSampleFrames));
 
-  // The page: shows the plot and every sent frame, and every picture exists;
-  // it carries the data and the script to mark pages on the plot with
-  // (tests/tools/browser/mark_pages.mjs drives them).
+  // The page: draws the plot itself from its data and shows every sent
+  // frame, every picture and link there; the working images are the
+  // script's to show (of the frames near the cursor), named in the data as
+  // runs of frames. It carries the data and the script to mark pages on the
+  // plot with (tests/tools/browser/mark_pages.mjs drives them).
   const std::string page = slurp(out + "/index.html");
   const auto html = parse_xml(page, &error);
   ASSERT_FALSE(html.empty()) << error;
   EXPECT_EQ(html[0].name, "html");
-  std::set<std::string> images, ids;
+  std::set<std::string> images, links, ids;
   for (const XmlElement& e : html) {
     if (e.name == "img") images.insert(e.attrs.at("src"));
+    if (e.name == "a") links.insert(e.attrs.at("href"));
     if (e.attrs.count("id")) ids.insert(e.attrs.at("id"));
   }
-  for (const char* id : {"marks", "mark-data", "save-marks", "truth-text"})
+  for (const char* id :
+       {"timeline", "marks", "mark-data", "save-marks", "truth-text", "stage-gallery"})
     EXPECT_TRUE(ids.count(id)) << id;
   EXPECT_NE(page.find("\"file\":\"sample.truth\""), std::string::npos);
+  // The axis reaches to the end of the last frame's stretch, 100 ms on.
   EXPECT_NE(page.find("\"timeline\":{\"width\":900,\"height\":360,\"left\":70,\"top\":48,"
-                      "\"plotWidth\":810,\"plotHeight\":266,\"t0\":0,\"t1\":7900}"),
+                      "\"plotWidth\":810,\"plotHeight\":266,\"t0\":0,\"t1\":8000}"),
             std::string::npos);
-  EXPECT_TRUE(images.count("timeline.svg"));
-  EXPECT_TRUE(images.count("sends/frame-000021.png"));
-  EXPECT_TRUE(images.count("sends/frame-000051.png"));
+  EXPECT_NE(page.find("\"stages\":{\"work\":\"stages/work-\",\"mask\":\"stages/mask-\","
+                      "\"frames\":[[0,79]]}"),
+            std::string::npos);
+  EXPECT_TRUE(links.count("timeline.svg"));
+  EXPECT_EQ(images, (std::set<std::string>{"sends/frame-000021.png", "sends/frame-000051.png"}));
   for (const std::string& src : images) EXPECT_TRUE(fs::exists(out + "/" + src)) << src;
+  for (const std::string& href : links) EXPECT_TRUE(fs::exists(out + "/" + href)) << href;
 }
 
 // ---- Bad input ------------------------------------------------------------
