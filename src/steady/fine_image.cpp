@@ -86,9 +86,9 @@ uint32_t add_cell(const LumaSource& src, const int64_t* rowStart, int rows, int6
 
 // The grey of a cell's channel sums, as the working image takes it.
 uint64_t grey_of(const LumaSource& src, const uint32_t sums[3]) {
-  if (!src.bgr && !src.rgb) return sums[0];
-  const uint32_t r = sums[src.rgb ? 0 : 2], b = sums[src.rgb ? 2 : 0];
-  return (uint64_t(r) * kLumaWeightR + uint64_t(sums[1]) * kLumaWeightG +
+  if (src.from != LumaFrom::kColour) return sums[0];
+  const uint32_t r = sums[src.colour.red], b = sums[src.colour.blue];
+  return (uint64_t(r) * kLumaWeightR + uint64_t(sums[src.colour.green]) * kLumaWeightG +
           uint64_t(b) * kLumaWeightB) >>
          16;
 }
@@ -139,7 +139,7 @@ int max_padded_fine_cells(const SteadySettingsQM& s) {
 
 void read_fine_image(const LumaSource& src, const Grid& g, float* levels) {
   const int step = src.pixelStep;
-  const int channels = src.bgr || src.rgb ? 3 : 1;
+  const int channels = src.from == LumaFrom::kColour ? 3 : 1;
   const int cellBytes = g.cellW * step;
   const float perPixel = 1.0f / float(g.span * g.rows);
   // Whole cells a stretch: a cell too wide for one is read on its own.
