@@ -69,6 +69,9 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::hand, QM_STEADY_E_HAND, 0, 1},
     {&SteadySettingsQM::handShare, QM_STEADY_E_HAND_SHARE, 1, 1000},
     {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
+    {&SteadySettingsQM::guardSearch, QM_STEADY_E_GUARD_SEARCH, 0, 1},
+    {&SteadySettingsQM::guardPrint, QM_STEADY_E_GUARD_PRINT, 0, 1},
+    {&SteadySettingsQM::handFollow, QM_STEADY_E_HAND_FOLLOW, 0, 1},
 };
 
 // A settings record of size bytes ends after cells or a later field: the

@@ -135,30 +135,50 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
+// How the guard registers and measures, from the settings.
+qm::steady::GuardOptions guard_options(const SteadySettingsQM& s) {
+  qm::steady::GuardOptions o;
+  o.similarity = s.guardSearch != 0;
+  o.measure.evenLight = s.light != 0;
+  o.measure.printOnly = s.guardPrint != 0;
+  return o;
+}
+
 // A settled scene: a hand in view, or the page sent last? Held::kNone when
-// it may be sent.
+// it may be sent. The guard looks first: where the page lies now is where
+// the hand's background lies too.
 qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
   using qm::steady::Held;
   d->decision = Decision{};
+  const bool guarding = d->s.guard && d->guard.has_page();
+  const qm::steady::GuardOptions o = guard_options(d->s);
+  const qm::steady::Alignment* onPage = guarding ? &d->guard.look(f, o) : nullptr;
   if (d->s.hand && d->hand.can_look(f)) {
-    d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame));
+    const qm::steady::Similarity* moved =
+        d->s.handFollow && onPage && onPage->unlike < qm::steady::kNoMatch ? &onPage->warp
+                                                                           : nullptr;
+    d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame, moved));
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
-  if (d->s.guard && d->guard.has_page()) {
-    d->decision.pageDifference = float(d->guard.page_difference_levels(f, d->s.light != 0));
+  if (guarding) {
+    const uint8_t* busy = d->estimators.busy.any ? d->estimators.busy.cells : nullptr;
+    d->decision.pageDifference = float(d->guard.page_difference_levels(o, busy, d->grid));
     if (d->decision.pageDifference * kTenths <= d->s.guardLevel) {
-      d->guard.take_registered_as_page();
+      // The same page, as it lies now: the page to match, and the
+      // background of the hand.
+      d->guard.take_scene_as_page();
+      if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
       return Held::kSamePage;
     }
   }
   return Held::kNone;
 }
 
-// The frame sent: the page the guard matches from now on, and the
-// background of the hand.
-void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
+// The frame sent: the page the guard matches from now on (the decision's
+// read of it, when decided on this frame), and the background of the hand.
+void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs, bool decidedOn) {
   d->state.sent(nowMs);
-  if (d->s.guard) d->guard.keep_page(f);
+  if (d->s.guard) d->guard.keep_page(f, decidedOn);
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
@@ -192,11 +212,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
 
   // 4. State.
   const Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
-  if (turn == Turn::kMoved) {
-    copy_working_image(d, d->work.frame, d->work.anchor);
-    d->guard.forget_settled();
-  }
-  if (turn == Turn::kStilled && d->s.guard) d->guard.keep_settled(f);
+  if (turn == Turn::kMoved) copy_working_image(d, d->work.frame, d->work.anchor);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.
@@ -212,7 +228,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
     d->state.too_soon();
     return false;
   }
-  record_send(d, f, nowMs);
+  record_send(d, f, nowMs, turn == Turn::kSettled);
   return true;
 }
 

@@ -61,6 +61,8 @@ TEST(SteadySettingsTexts, EachRefusalReadsAsCallersHaveAlwaysSeenIt) {
       {QM_STEADY_E_HAND_SHARE, "handShare: from 1 to 1000 per mille"},
       {QM_STEADY_E_SEND_WHOLE, "sendWhole: 0 or 1"},
       {QM_STEADY_E_NO_MEMORY, "no memory for the steady detector"},
+      {QM_STEADY_E_GUARD_SEARCH, "guardSearch: 0 or 1"},
+      {QM_STEADY_E_HAND_FOLLOW, "handFollow: 0 or 1"},
       {QM_FRAME_E_RECORD, getFrameErrorText(QM_FRAME_E_RECORD)},
       {1, ""},
       {INT32_MIN, ""},
@@ -140,7 +142,9 @@ TEST(SteadySettingInfo, TellsOfEachFieldOfTheRecordInOrder) {
     const SteadySettingInfoQM& info = *steadySettingInfo(i);
     SCOPED_TRACE(info.name);
     EXPECT_EQ(info.offset, offsetof(SteadySettingsQM, cells) + sizeof(int) * size_t(i));
-    EXPECT_EQ(info.code, QM_STEADY_E_CELLS - i);
+    // Down from QM_STEADY_E_CELLS, the settings added later past the
+    // code that follows them.
+    EXPECT_EQ(info.code, QM_STEADY_E_CELLS - i - (QM_STEADY_E_CELLS - i <= QM_STEADY_E_NO_MEMORY));
     EXPECT_EQ(info.shipped, value_of(s, i));
     EXPECT_TRUE(info.lowest <= info.shipped && info.shipped <= info.highest);
     EXPECT_TRUE(info.lowestSetting >= -1 && info.lowestSetting < i);

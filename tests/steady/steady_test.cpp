@@ -94,9 +94,11 @@ struct Camera {
   SteadyResultQM last = result_record();
 };
 
+// A page as a phone's lens sees it: print softened by a pixel or so.
 Shot page(uint32_t seed) {
   Shot s;
   s.page = seed;
+  s.soften = 1;
   return s;
 }
 
@@ -132,6 +134,9 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::hand, 2, QM_STEADY_E_HAND},
       {&SteadySettingsQM::handShare, 1001, QM_STEADY_E_HAND_SHARE},
       {&SteadySettingsQM::sendWhole, 2, QM_STEADY_E_SEND_WHOLE},
+      {&SteadySettingsQM::guardSearch, 2, QM_STEADY_E_GUARD_SEARCH},
+      {&SteadySettingsQM::guardPrint, -1, QM_STEADY_E_GUARD_PRINT},
+      {&SteadySettingsQM::handFollow, 2, QM_STEADY_E_HAND_FOLLOW},
   };
   for (const Case& c : cases) {
     SteadySettingsQM bad = defaults();
@@ -371,17 +376,45 @@ TEST(SteadyDetector, AShakingHandSettlesOnlyWithTheShakeForgiven) {
     s.guard = 0;
     Camera cam(s);
     cam.turn(1);
-    // Tremor: the view moves by up to a pixel from frame to frame.
+    // Tremor: the view moves by up to a pixel from frame to frame, over
+    // print as crisp as it gets.
     static const double kX[] = {0, 0.7, 0.2, -0.6, -0.9, -0.3, 0.5, 0.9};
     static const double kY[] = {0, -0.4, -0.8, -0.3, 0.4, 0.7, 0.3, -0.2};
     int sends = 0;
     for (int k = 0; k < 90; ++k) {
       Shot shaken = page(1);
+      shaken.soften = 0;
       shaken.dx = kX[k % 8];
       shaken.dy = kY[(k * 3) % 8];
       sends += cam.show(shaken, 1000 / 30);
     }
     EXPECT_EQ(sends, shake ? 1 : 0) << "shake " << shake;
+  }
+}
+
+// A skin-toned desk beside the page, and the phone moved closer and aside
+// during the rest: more desk comes into view. With the background following
+// the page it is no hand: the same page is held as such, and the next page,
+// seen from there, is sent; without, the new desk holds every send as a
+// hand.
+TEST(SteadyDetector, DeskNewlyInViewAfterAPhoneMoveIsNoHand) {
+  for (int follow = 1; follow >= 0; --follow) {
+    SteadySettingsQM s = defaults();
+    s.handFollow = follow;
+    Camera cam(s);
+    Shot kept = page(1);
+    kept.deskX = 40;
+    ASSERT_EQ(cam.show(kept, 1500), 1) << "the first page, the desk in view from the start";
+    Shot moved = kept;
+    moved.dx = -30;
+    moved.dy = 6;
+    moved.scale = 0.97;
+    EXPECT_EQ(cam.show(moved, 1500), 0);
+    EXPECT_EQ(cam.last.held, follow ? QM_STEADY_HELD_SAME_PAGE : QM_STEADY_HELD_HAND);
+    cam.turn(2);
+    Shot next = moved;
+    next.page = 2;
+    EXPECT_EQ(cam.show(next, 1500), follow ? 1 : 0) << "follow " << follow;
   }
 }
 
@@ -478,9 +511,10 @@ const Sends& nv21_sends(bool hand) {
 TEST_P(EveryFormat, SendsAsPackedNv21Does) {
   const qm_test::FrameFormat& format = GetParam();
   const Sends& expected = nv21_sends(format.colour);
-  // Pages 1, 2 and 3; with the hand off, page 2 goes with the hand on it,
-  // and is then held as the same page once the hand has gone.
-  ASSERT_EQ(expected.times.size(), 3u);
+  // Pages 1, 2 and 3; with the hand off (a grey frame shows none), page 2
+  // goes with the hand on it, and again once the hand has gone: the print
+  // it covered is seen then.
+  ASSERT_EQ(expected.times.size(), format.colour ? 3u : 4u);
   std::vector<uint8_t> bytes;
   EXPECT_EQ(sends_of(defaults(), format, &bytes), expected.times);
   if (format.code == QM_FRAME_YUV_420_888 || format.code == QM_CV_YUV2GRAY_420) {

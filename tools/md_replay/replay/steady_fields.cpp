@@ -30,6 +30,9 @@ const SteadyHelp kSteadyHelp[] = {
     {"hand", "1: a hand in view holds the send", false},
     {"handShare", "skin-toned cells beyond this are a hand, per mille", false},
     {"sendWhole", "send the whole frame instead of its halving", false},
+    {"guardSearch", "1: the page registered under a similarity, 0: shifts alone", false},
+    {"guardPrint", "1: the page difference over the print cells, 0: over all", false},
+    {"handFollow", "1: the hand's background follows a moved view", false},
 };
 // clang-format on
 const size_t kSteadyHelpCount = sizeof kSteadyHelp / sizeof kSteadyHelp[0];

@@ -111,7 +111,9 @@ void marking_section(const ReportPage& p, std::string* h) {
       "timeline: drag across a stretch to mark a page, drag a page's edge to move it, click a "
       "page to remove it; zoom in to place them to the frame. Under the timeline: the frame at "
       "the pointer, the working images of the accepted frames nearest to it and the nearest "
-      "sent frame.";
+      "sent frame. The page in view from the first frame: the steady detector sends it once it "
+      "has lain still, the exact detector never does; to mark it, start a drag left of the "
+      "first frame, or press [ there.";
   if (!m.truth.empty() && !m.pages.empty())
     *h += " The " + std::to_string(m.pages.size()) + " pages of " + xml_text(m.truth) +
           " are loaded as marks to correct; the hatched spans are those pages as scored.";
@@ -133,7 +135,10 @@ void marking_section(const ReportPage& p, std::string* h) {
         "save in <label><input type=\"radio\" name=\"unit\" value=\"frames\"/> frame "
         "numbers</label> <label><input type=\"radio\" name=\"unit\" value=\"ms\"/> "
         "milliseconds</label></span><button type=\"button\" id=\"save-marks\">Save " +
-        xml_text(m.file_name) + "</button><a href=\"" + xml_text(p.timeline) +
+        xml_text(m.file_name) +
+        "</button><span class=\"save-where\">into the browser's download "
+        "folder</span><a href=\"" +
+        xml_text(p.timeline) +
         "\">the whole timeline as a picture</a></div>\n<pre id=\"truth-text\"></pre>\n</div>\n";
   std::vector<int64_t> staged;
   std::vector<FramePicture> sends;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -309,7 +310,7 @@ TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_tim
     const TruthPage& p = truth.pages[size_t(k)];
     page.caught = true;
     page.first_send = send;
-    page.delay_ms = send.time_ms - (p.ms ? p.first : frame_times[size_t(p.first)]);
+    page.delay_ms = time_difference(send.time_ms, p.ms ? p.first : frame_times[size_t(p.first)]);
     delays.push_back(page.delay_ms);
     ++s.caught;
   }
@@ -327,7 +328,7 @@ TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_tim
 
 std::string delay_text(double ms) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, ms == double(int64_t(ms)) ? "%.0f" : "%.1f", ms);
+  std::snprintf(buf, sizeof buf, ms == std::floor(ms) ? "%.0f" : "%.1f", ms);
   return buf;
 }
 

@@ -142,6 +142,15 @@ public final class SteadyDetector implements AutoCloseable {
     public int handShare;
     /** The whole frame is sent (else halved). */
     public boolean sendWhole;
+    /**
+     * The page registered under a similarity: shift up to a quarter of the frame, scale, rotation
+     * (else shifts alone).
+     */
+    public boolean guardSearch;
+    /** The page difference taken over the cells with print (else over every cell in view). */
+    public boolean guardPrint;
+    /** The hand's background follows the page when the view has moved. */
+    public boolean handFollow;
 
     /** The shipped settings. */
     public Settings() {
@@ -167,6 +176,9 @@ public final class SteadyDetector implements AutoCloseable {
       hand = v[i++] != 0;
       handShare = v[i++];
       sendWhole = v[i++] != 0;
+      guardSearch = v[i++] != 0;
+      guardPrint = v[i++] != 0;
+      handFollow = v[i++] != 0;
     }
 
     /**
@@ -176,7 +188,8 @@ public final class SteadyDetector implements AutoCloseable {
     int[] values() {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
-          settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole)};
+          settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole),
+          bit(guardSearch), bit(guardPrint), bit(handFollow)};
     }
 
     private static int bit(boolean b) {

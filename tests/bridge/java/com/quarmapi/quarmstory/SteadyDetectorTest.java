@@ -112,10 +112,11 @@ class SteadyDetectorTest {
     int[] numbers = {s.cells, s.cellRows, s.threshold, s.thresholdMin, s.thresholdMax,
         s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardLevel,
         s.handShare};
-    assertArrayEquals(new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 15, 12}, numbers);
+    assertArrayEquals(new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 55, 12}, numbers);
     boolean[] switches = {s.average, s.light, s.adaptive, s.despeckle, s.guard, s.hand,
-        s.sendWhole};
-    assertArrayEquals(new boolean[] {true, true, true, true, true, true, false}, switches);
+        s.sendWhole, s.guardSearch, s.guardPrint, s.handFollow};
+    assertArrayEquals(
+        new boolean[] {true, true, true, true, true, true, false, true, true, true}, switches);
   }
 
   static Stream<Arguments> settingsOutOfRange() {
