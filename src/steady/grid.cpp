@@ -110,7 +110,7 @@ Grid grid_for(int width, int height, const SteadySettingsQM& s) {
   g.y0 = (height - g.height * g.cellH) / 2;
   g.span = span_for(g.cellW, s);
   g.spanOffset = (g.cellW - g.span) / 2;
-  g.rows = s.average ? std::min(s.cellRows, g.cellH) : 1;
+  g.rows = s.average ? std::min({s.cellRows, g.cellH, kMaxCellRows}) : 1;
   return g;
 }
 
