@@ -169,6 +169,9 @@ typedef struct _SteadySettingsQM {
   int hand;         /* 1: a hand in view holds the send [1] */
   int handShare;    /* skin-toned cells beyond this share: a hand, per mille [12]; 1..1000 */
   int sendWhole;    /* 1: the whole frame is sent; 0: halved [0] */
+  int creepLevel;   /* a settle starts again when, since it began, blocks of cells have
+                       changed on average by more (0: off), hundredths of a grey level
+                       [55]; 0..1000 */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -196,7 +199,8 @@ enum {
   QM_STEADY_E_HAND = -49,
   QM_STEADY_E_HAND_SHARE = -50,
   QM_STEADY_E_SEND_WHOLE = -51,
-  QM_STEADY_E_NO_MEMORY = -52 /* steadyDetectorCreate: no memory */
+  QM_STEADY_E_NO_MEMORY = -52, /* steadyDetectorCreate: no memory */
+  QM_STEADY_E_CREEP_LEVEL = -53 /* settings added after sendWhole go on from here */
 };
 
 /* The detector's state after a frame. */

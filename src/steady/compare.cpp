@@ -25,7 +25,7 @@ constexpr int kMaxCell = 255 * kCellOne;
 // change.
 constexpr int kBands = 32;     // bands of 8 grey levels
 constexpr int kBandShift = 7;  // sixteenths to a band
-constexpr int kLutShift = 3;   // sixteenths to a step of the curve: the curve at every half level
+constexpr int kLutShift = kToneStepShift;  // sixteenths to a step of the curve
 constexpr int kLutSize = (kMaxCell >> kLutShift) + 2;
 constexpr double kMinSlope = 0.25, kMaxSlope = 4.0;
 constexpr int kMinBandCells = 3;

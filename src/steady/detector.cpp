@@ -11,6 +11,7 @@
 #include "motion/gate.h"
 #include "steady/block.h"
 #include "steady/compare.h"
+#include "steady/creep.h"
 #include "steady/estimators.h"
 #include "steady/grid.h"
 #include "steady/guard.h"
@@ -60,6 +61,7 @@ struct _SteadyDetectorQM {
   WorkingImages work;
   qm::steady::Estimators estimators;
   qm::steady::SceneState state;
+  qm::steady::CreepWatch creep;
   qm::steady::Hand hand;
   qm::steady::SamePageGuard guard;
 
@@ -83,6 +85,7 @@ void start_over(SteadyDetectorQM* d) {
   d->started = false;
   d->estimators.start_over();
   d->state.start_over();
+  d->creep.start_over();
   d->hand.start_over();
   d->guard.start_over();
   d->comparison = qm::steady::Comparison{};
@@ -132,6 +135,7 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   copy_working_image(d, d->work.frame, d->work.anchor);
   d->estimators.first_frame(d->s);
   d->state.first_frame(nowMs);
+  if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
@@ -162,6 +166,15 @@ void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
+// Whether the settling scene has crept since it began to settle: a change
+// that the comparison with the anchor forgives frame by frame, accumulated.
+bool crept(SteadyDetectorQM* d, int64_t dtMs) {
+  if (!d->s.creepLevel) return false;
+  const qm::steady::CreepOptions o{d->s.light != 0, d->s.despeckle != 0, d->estimators.busy.cells,
+                                   d->s.noiseFactor, d->s.creepLevel};
+  return d->creep.crept(d->grid, d->work.frame, dtMs, o);
+}
+
 // The road of one frame after the checks; true when the frame is to be sent.
 bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   using qm::steady::Turn;
@@ -190,13 +203,22 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   const bool tremorFelt = e.tremor_felt();
   d->estimators.learn(d->grid, d->comparison, scratch.changed, d->s, dtMs);
 
-  // 4. State.
-  const Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
+  // 4. State: still against the anchor, and not crept since the settle began.
+  Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
+  bool creeping = false;
+  if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs)) {
+    turn = d->state.crept(nowMs);
+    creeping = true;
+    copy_working_image(d, d->work.frame, d->work.anchor);
+  }
   if (turn == Turn::kMoved) {
     copy_working_image(d, d->work.frame, d->work.anchor);
     d->guard.forget_settled();
   }
-  if (turn == Turn::kStilled && d->s.guard) d->guard.keep_settled(f);
+  if (turn == Turn::kStilled) {
+    if (d->s.guard) d->guard.keep_settled(f);
+    if (d->s.creepLevel && !creeping) d->creep.begin(d->grid, d->work.frame);
+  }
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.
@@ -227,6 +249,7 @@ bool allocate(SteadyDetectorQM* d) {
     slicer.take(&d->work.compare.changed, working);
     slicer.take(&d->work.compare.rowGain1024, size_t(d->s.cells) + 2);
     d->estimators.take_slices(slicer, working);
+    d->creep.take_slices(slicer, working);
     d->hand.take_slices(slicer, working);
     d->guard.take_slices(slicer, d->s);
   });

@@ -84,6 +84,9 @@ constexpr Setting kSettings[] = {
      "skin-toned cells beyond this share: a hand"},
     {QM_STEADY_FIELD(sendWhole), QM_STEADY_E_SEND_WHOLE, 0, 1, kNoField, 0, "",
      "1: the whole frame is sent; 0: halved"},
+    {QM_STEADY_FIELD(creepLevel), QM_STEADY_E_CREEP_LEVEL, 0, 1000, kNoField, 55,
+     "hundredths of a grey level",
+     "blocks changed by more since the settle began: it starts again (0: off)"},
 };
 // clang-format on
 
@@ -101,14 +104,22 @@ constexpr int setting_at(size_t offset) {
   return -1;
 }
 
-// Every int field of the record once, in its order, each code one below the
-// last (the header's codes run in field order), a range that starts at
+// The refusal code of setting i: the codes run down from QM_STEADY_E_CELLS in
+// field order, stepping over QM_STEADY_E_NO_MEMORY, which the settings
+// that came after it go past.
+constexpr int setting_code(int i) {
+  return QM_STEADY_E_CELLS - i > QM_STEADY_E_NO_MEMORY ? QM_STEADY_E_CELLS - i
+                                                       : QM_STEADY_E_CELLS - i - 1;
+}
+
+// Every int field of the record once, in its order, each code the next in
+// the header's run (setting_code), a range that starts at
 // another field starting at an earlier one, the shipped values in range.
 constexpr bool table_matches_record() {
   size_t next = offsetof(SteadySettingsQM, cells);
   for (int i = 0; i < kSettingCount; ++i) {
     const Setting& s = kSettings[i];
-    if (s.offset != next || s.code != QM_STEADY_E_CELLS - i) return false;
+    if (s.offset != next || s.code != setting_code(i)) return false;
     if (s.lowestFrom != kNoField && !(setting_at(s.lowestFrom) >= 0 && s.lowestFrom < s.offset))
       return false;
     if (s.shipped < s.lowest || s.shipped > s.highest) return false;

@@ -73,6 +73,14 @@ Turn SceneState::after_comparison(double changedShare, bool tremorFelt, int64_t 
   return phase_ == Phase::kSettled ? Turn::kDecided : Turn::kSettled;
 }
 
+Turn SceneState::crept(int64_t nowMs) {
+  stillSinceMs_ = nowMs;
+  stillMs_ = 0;
+  phase_ = Phase::kSettling;
+  held_ = Held::kNotSettled;
+  return Turn::kStilled;
+}
+
 void SceneState::decided(Held why) {
   if (why == Held::kNone) {
     phase_ = Phase::kSettled;

@@ -51,6 +51,9 @@ class SceneState {
   // whether a tremor is felt (its small changes are then no creeps).
   Turn after_comparison(double changedShare, bool tremorFelt, int64_t nowMs,
                         const SteadySettingsQM& s);
+  // A settling scene found to have crept since it began to settle: it
+  // settles afresh from this frame (kStilled).
+  Turn crept(int64_t nowMs);
   // The decision on a settled scene: held (at rest), or none (to be sent).
   void decided(Held why);
   // Settled and decided, but the send wait is not over.
