@@ -172,6 +172,10 @@ typedef struct _SteadySettingsQM {
   int creepLevel;   /* a settle starts again when, since it began, blocks of cells have
                        changed on average by more (0: off), hundredths of a grey level
                        [55]; 0..1000 */
+  int handWatch;    /* 1: a scene held for a hand is looked at on every frame of its rest,
+                       and settles afresh once the hand has left [1] */
+  int quickLearn;   /* 1: the noise and the tremor are learned from the first frames on,
+                       as their mean, not over a second from a prior [1] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -200,7 +204,9 @@ enum {
   QM_STEADY_E_HAND_SHARE = -50,
   QM_STEADY_E_SEND_WHOLE = -51,
   QM_STEADY_E_NO_MEMORY = -52, /* steadyDetectorCreate: no memory */
-  QM_STEADY_E_CREEP_LEVEL = -53 /* settings added after sendWhole go on from here */
+  QM_STEADY_E_CREEP_LEVEL = -53, /* settings added after sendWhole go on from here */
+  QM_STEADY_E_HAND_WATCH = -54,
+  QM_STEADY_E_QUICK_LEARN = -55
 };
 
 /* The detector's state after a frame. */

@@ -37,6 +37,10 @@ constexpr int kChangedBlocks = 2;
 // (at the edges, or busy) is not judged.
 constexpr double kBlockSpreads = 5;
 constexpr int kMinBlockCells = 6;
+// A block whose frames differ from one to the next by more than half a level
+// and three spreads of the noise (root mean square) moves of its own.
+constexpr double kOwnMoveLevels = 0.5;
+constexpr double kOwnMoveSpreads = 3;
 // A threshold no cell passes: the comparison run for its light fit alone.
 constexpr int kNoChange = 1 << 14;
 constexpr int kMaxBlocks =
@@ -202,10 +206,15 @@ bool CreepWatch::seen(const Grid& g, const CreepOptions& o) {
   std::fill(changed, changed + g.padded(), uint8_t(0));
   double blockEnergy[kMaxBlocks] = {}, blockSize[kMaxBlocks] = {};
   int blockCells[kMaxBlocks] = {};
+  // Blocks that differ from frame to frame by more than their noise move of
+  // their own (a screen playing, fingers fidgeting): what a creep is not.
+  const double ownMove =
+      std::max(kOwnMoveLevels * kCellOne, kOwnMoveSpreads * pairSpread_ / pairs_);
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) {
       const int i = g.at(x, y), b = block_of(g, x, y);
       if (o.left && o.left[i]) continue;
+      if (pairEnergy_[b] / pairs_ > ownMove * ownMove) continue;
       const double variance = std::max(0.25, pairEnergy_[b] / pairs_ / 2 * averaged);
       const double r = residual_[i];
       const double threshold =

@@ -175,6 +175,41 @@ bool crept(SteadyDetectorQM* d, int64_t dtMs) {
   return d->creep.crept(d->grid, d->work.frame, dtMs, o);
 }
 
+// Whether the hand that held the scene at rest has left it: looked for on
+// every frame of such a rest, for the hand may leave without the scene
+// seeming to move (a dark hand on pale print, its cells' levels taken for a
+// light change).
+bool hand_left(SteadyDetectorQM* d, const CameraFrameQM& f) {
+  if (!d->s.handWatch || d->state.held() != qm::steady::Held::kHand || !d->hand.can_look(f))
+    return false;
+  return d->hand.share_in_view(f, d->grid, d->work.frame) * kPerMille <= d->s.handShare;
+}
+
+// What the road keeps after the state's turn: the anchor, the guard's view of
+// the scene coming to rest, the creep watch's start.
+void follow_turn(SteadyDetectorQM* d, const CameraFrameQM& f, qm::steady::Turn turn) {
+  using qm::steady::Turn;
+  switch (turn) {
+    case Turn::kMoved:
+      copy_working_image(d, d->work.frame, d->work.anchor);
+      d->guard.forget_settled();
+      break;
+    case Turn::kCrept:
+    case Turn::kHandLeft:
+      // Settling afresh from this very view.
+      copy_working_image(d, d->work.frame, d->work.anchor);
+      if (d->s.guard) d->guard.keep_settled(f);
+      if (turn == Turn::kHandLeft && d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
+      break;
+    case Turn::kStilled:
+      if (d->s.guard) d->guard.keep_settled(f);
+      if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
+      break;
+    default:
+      break;
+  }
+}
+
 // The road of one frame after the checks; true when the frame is to be sent.
 bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   using qm::steady::Turn;
@@ -203,22 +238,14 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   const bool tremorFelt = e.tremor_felt();
   d->estimators.learn(d->grid, d->comparison, scratch.changed, d->s, dtMs);
 
-  // 4. State: still against the anchor, and not crept since the settle began.
+  // 4. State, and what the watches make of it: a settle that crept, a hand
+  // that left the scene it held.
   Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
-  bool creeping = false;
-  if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs)) {
+  if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs))
     turn = d->state.crept(nowMs);
-    creeping = true;
-    copy_working_image(d, d->work.frame, d->work.anchor);
-  }
-  if (turn == Turn::kMoved) {
-    copy_working_image(d, d->work.frame, d->work.anchor);
-    d->guard.forget_settled();
-  }
-  if (turn == Turn::kStilled) {
-    if (d->s.guard) d->guard.keep_settled(f);
-    if (d->s.creepLevel && !creeping) d->creep.begin(d->grid, d->work.frame);
-  }
+  else if (turn == Turn::kResting && hand_left(d, f))
+    turn = d->state.hand_left(nowMs);
+  follow_turn(d, f, turn);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.

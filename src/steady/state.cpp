@@ -73,12 +73,21 @@ Turn SceneState::after_comparison(double changedShare, bool tremorFelt, int64_t 
   return phase_ == Phase::kSettled ? Turn::kDecided : Turn::kSettled;
 }
 
-Turn SceneState::crept(int64_t nowMs) {
+void SceneState::settle_afresh(int64_t nowMs) {
   stillSinceMs_ = nowMs;
   stillMs_ = 0;
   phase_ = Phase::kSettling;
   held_ = Held::kNotSettled;
-  return Turn::kStilled;
+}
+
+Turn SceneState::crept(int64_t nowMs) {
+  settle_afresh(nowMs);
+  return Turn::kCrept;
+}
+
+Turn SceneState::hand_left(int64_t nowMs) {
+  settle_afresh(nowMs);
+  return Turn::kHandLeft;
 }
 
 void SceneState::decided(Held why) {
