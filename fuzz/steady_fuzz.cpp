@@ -69,6 +69,9 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::hand, QM_STEADY_E_HAND, 0, 1},
     {&SteadySettingsQM::handShare, QM_STEADY_E_HAND_SHARE, 1, 1000},
     {&SteadySettingsQM::sendWhole, QM_STEADY_E_SEND_WHOLE, 0, 1},
+    {&SteadySettingsQM::creepLevel, QM_STEADY_E_CREEP_LEVEL, 0, 1000},
+    {&SteadySettingsQM::handWatch, QM_STEADY_E_HAND_WATCH, 0, 1},
+    {&SteadySettingsQM::quickLearn, QM_STEADY_E_QUICK_LEARN, 0, 1},
 };
 
 // A settings record of size bytes ends after cells or a later field: the

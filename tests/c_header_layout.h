@@ -56,7 +56,7 @@
   QM_LAYOUT_FIELD(X, CameraFrameQM, height,                 4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, format,                 8,  4,    8,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48) \
-  X(sizeof(SteadySettingsQM), 84, 84)                                        \
+  X(sizeof(SteadySettingsQM), 96, 96)                                        \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, size,                0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cells,               4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cellRows,            8,  4,    8,  4) \
@@ -78,6 +78,9 @@
   QM_LAYOUT_FIELD(X, SteadySettingsQM, hand,               72,  4,   72,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, handShare,          76,  4,   76,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, sendWhole,          80,  4,   80,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, creepLevel,         84,  4,   84,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, handWatch,          88,  4,   88,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, quickLearn,         92,  4,   92,  4) \
   X(sizeof(SteadyResultQM), 64, 64)                                          \
   QM_LAYOUT_FIELD(X, SteadyResultQM, size,                  0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadyResultQM, state,                 4,  4,    4,  4) \

@@ -150,7 +150,7 @@ TEST_F(SteadyNatives, AnArrayIsMadeExactlyOnASendAndHoldsTheBytesTheDetectorWrit
 // the int[] crosses in the record's order.
 TEST_F(SteadyNatives, EachSettingOutOfRangeIsRefusedByItsOwnCode) {
   const std::vector<jint> defaults = Detector::defaults();
-  ASSERT_EQ(defaults.size(), 20u);
+  ASSERT_EQ(defaults.size(), size_t(steadySettingCount()));
   for (size_t i = 0; i < defaults.size(); ++i) {
     seen.thrown.clear();
     std::vector<jint> s = defaults;
@@ -159,7 +159,7 @@ TEST_F(SteadyNatives, EachSettingOutOfRangeIsRefusedByItsOwnCode) {
     SCOPED_TRACE("field " + std::to_string(i));
     ASSERT_EQ(seen.thrown.size(), 1u);
     EXPECT_EQ(seen.thrown[0].first, "java/lang/IllegalArgumentException");
-    EXPECT_EQ(seen.thrown[0].second, steadyErrorText(QM_STEADY_E_CELLS - int(i)));
+    EXPECT_EQ(seen.thrown[0].second, steadyErrorText(steadySettingInfo(int(i))->code));
     EXPECT_EQ(d.object().field("handle").j, 0);
   }
   seen.thrown.clear();
@@ -170,7 +170,7 @@ TEST_F(SteadyNatives, EachSettingOutOfRangeIsRefusedByItsOwnCode) {
 TEST_F(SteadyNatives, TheDefaultsAreTheShippedRecordsFieldsInOrder) {
   SteadySettingsQM s;
   steadySettingsDefaults(&s);
-  std::vector<jint> record(20);
+  std::vector<jint> record(static_cast<size_t>(steadySettingCount()));
   std::memcpy(record.data(), reinterpret_cast<const char*>(&s) + sizeof s.size,
               record.size() * sizeof(jint));
   EXPECT_EQ(Detector::defaults(), record);

@@ -132,6 +132,9 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::hand, 2, QM_STEADY_E_HAND},
       {&SteadySettingsQM::handShare, 1001, QM_STEADY_E_HAND_SHARE},
       {&SteadySettingsQM::sendWhole, 2, QM_STEADY_E_SEND_WHOLE},
+      {&SteadySettingsQM::creepLevel, 1001, QM_STEADY_E_CREEP_LEVEL},
+      {&SteadySettingsQM::handWatch, 2, QM_STEADY_E_HAND_WATCH},
+      {&SteadySettingsQM::quickLearn, -1, QM_STEADY_E_QUICK_LEARN},
   };
   for (const Case& c : cases) {
     SteadySettingsQM bad = defaults();

@@ -30,6 +30,9 @@ const SteadyHelp kSteadyHelp[] = {
     {"hand", "1: a hand in view holds the send", false},
     {"handShare", "skin-toned cells beyond this are a hand, per mille", false},
     {"sendWhole", "send the whole frame instead of its halving", false},
+    {"creepLevel", "a block's change that restarts the settle, hundredths of a level", true},
+    {"handWatch", "1: a scene held for a hand settles afresh once it has left", false},
+    {"quickLearn", "1: noise and tremor learned from the first frames on", false},
 };
 // clang-format on
 const size_t kSteadyHelpCount = sizeof kSteadyHelp / sizeof kSteadyHelp[0];

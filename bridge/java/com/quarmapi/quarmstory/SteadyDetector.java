@@ -142,6 +142,16 @@ public final class SteadyDetector implements AutoCloseable {
     public int handShare;
     /** The whole frame is sent (else halved). */
     public boolean sendWhole;
+    /**
+     * A settle starts again when, since it began, blocks of cells have changed on average by more
+     * (0: off), hundredths of a grey level; 0 to 1000.
+     */
+    public int creepLevel;
+    /** A scene held for a hand is looked at on every frame of its rest, and settles afresh once
+     * the hand has left. */
+    public boolean handWatch;
+    /** The noise and the tremor are learned from the first frames on, as their mean. */
+    public boolean quickLearn;
 
     /** The shipped settings. */
     public Settings() {
@@ -167,6 +177,9 @@ public final class SteadyDetector implements AutoCloseable {
       hand = v[i++] != 0;
       handShare = v[i++];
       sendWhole = v[i++] != 0;
+      creepLevel = v[i++];
+      handWatch = v[i++] != 0;
+      quickLearn = v[i++] != 0;
     }
 
     /**
@@ -176,7 +189,8 @@ public final class SteadyDetector implements AutoCloseable {
     int[] values() {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
-          settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole)};
+          settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole),
+          creepLevel, bit(handWatch), bit(quickLearn)};
     }
 
     private static int bit(boolean b) {

@@ -111,11 +111,13 @@ class SteadyDetectorTest {
     SteadyDetector.Settings s = new SteadyDetector.Settings();
     int[] numbers = {s.cells, s.cellRows, s.threshold, s.thresholdMin, s.thresholdMax,
         s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardLevel,
-        s.handShare};
-    assertArrayEquals(new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 15, 12}, numbers);
+        s.handShare, s.creepLevel};
+    assertArrayEquals(
+        new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 15, 12, 55}, numbers);
     boolean[] switches = {s.average, s.light, s.adaptive, s.despeckle, s.guard, s.hand,
-        s.sendWhole};
-    assertArrayEquals(new boolean[] {true, true, true, true, true, true, false}, switches);
+        s.sendWhole, s.handWatch, s.quickLearn};
+    assertArrayEquals(
+        new boolean[] {true, true, true, true, true, true, false, true, true}, switches);
   }
 
   static Stream<Arguments> settingsOutOfRange() {
@@ -134,7 +136,9 @@ class SteadyDetectorTest {
         setting("settleMs 60001", s -> s.settleMs = 60001),
         setting("sendWaitMs -1", s -> s.sendWaitMs = -1),
         setting("guardLevel 0", s -> s.guardLevel = 0),
-        setting("handShare 1001", s -> s.handShare = 1001));
+        setting("handShare 1001", s -> s.handShare = 1001),
+        setting("creepLevel -1", s -> s.creepLevel = -1),
+        setting("creepLevel 1001", s -> s.creepLevel = 1001));
   }
 
   static Arguments setting(String what, Consumer<SteadyDetector.Settings> change) {
@@ -164,7 +168,9 @@ class SteadyDetectorTest {
     s.settleMs = 0;
     s.sendWaitMs = 3_600_000;
     s.guardLevel = s.handShare = 1;
+    s.creepLevel = 1000;
     s.average = s.light = s.adaptive = s.despeckle = s.guard = s.hand = false;
+    s.handWatch = s.quickLearn = false;
     s.sendWhole = true;
     new SteadyDetector(s).close();
   }
