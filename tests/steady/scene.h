@@ -27,6 +27,12 @@ struct Shot {
   // A skin-toned hand: a rectangle of the frame, none when empty.
   int handX0 = 0, handY0 = 0, handX1 = 0, handY1 = 0;
   bool greyCard = false;  // the page hidden under a plain grey sheet
+  double blur = 0;        // the lens out of focus: the print seen this many pixels about
+  // A leaf's lifted edge: from column shadeX0 to the frame's right edge the
+  // light grows to 1 + shade, as a curved leaf catches the lamp.
+  int shadeX0 = -1;
+  double shade = 0;
+  int warm = 0;  // white balance: red difference up, blue difference down, levels
 };
 
 inline uint32_t mix(uint32_t a, uint32_t b, uint32_t c) {
@@ -56,19 +62,31 @@ inline double ink(double x, double y, uint32_t page) {
   return (mix(h, uint32_t(inLetter), uint32_t(inLine)) & 3) != 0 ? 1 : 0;
 }
 
+// The print's level at a point of the view: two samples a pixel each way,
+// anti-aliased as optics would.
+inline double print_level(const Shot& s, double x, double y) {
+  double sum = 0;
+  for (int k = 0; k < 4; ++k)
+    sum += ink(x + s.dx + 0.25 + 0.5 * (k & 1), y + s.dy + 0.25 + 0.5 * (k >> 1), s.page);
+  return 215 - 165 * sum / 4;
+}
+
 // Luma of the scene at pixel (x, y), before noise.
-inline double scene_luma(const Shot& s, int x, int y, int height) {
+inline double scene_luma(const Shot& s, int x, int y, int width, int height) {
   double level;
   if (s.greyCard) {
     level = 120;
+  } else if (s.blur > 0) {
+    // Out of focus: the point and four about it, blur pixels away.
+    level = (print_level(s, x, y) + print_level(s, x - s.blur, y) + print_level(s, x + s.blur, y) +
+             print_level(s, x, y - s.blur) + print_level(s, x, y + s.blur)) /
+            5;
   } else {
-    // Two samples a pixel each way: text anti-aliased as optics would.
-    double sum = 0;
-    for (int k = 0; k < 4; ++k)
-      sum += ink(x + s.dx + 0.25 + 0.5 * (k & 1), y + s.dy + 0.25 + 0.5 * (k >> 1), s.page);
-    level = 215 - 165 * sum / 4;
+    level = print_level(s, x, y);
   }
   double light = s.gain;
+  if (s.shadeX0 >= 0 && x >= s.shadeX0)
+    light *= 1 + s.shade * (x - s.shadeX0) / double(width - s.shadeX0);
   if (s.flicker > 0)
     light *= 1 + s.flicker * std::sin(2 * M_PI * (3.0 * y / height + s.flickerPhase));
   if (s.shadowX >= 0) light *= 1 - 0.35 * std::exp(-std::pow((x - s.shadowX) / 80.0, 2));
@@ -84,7 +102,7 @@ inline std::vector<uint8_t> paint_nv21(const Shot& s, int width, int height) {
   std::vector<uint8_t> f(size_t(width) * height * 3 / 2);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      double v = in_hand(s, x, y) ? 150 * s.gain : scene_luma(s, x, y, height);
+      double v = in_hand(s, x, y) ? 150 * s.gain : scene_luma(s, x, y, width, height);
       if (s.noise)
         v += int(mix(s.noiseSeed, uint32_t(x), uint32_t(y)) % uint32_t(2 * s.noise + 1)) - s.noise;
       f[size_t(y) * width + x] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
@@ -94,8 +112,8 @@ inline std::vector<uint8_t> paint_nv21(const Shot& s, int width, int height) {
   for (int y = 0; y < height / 2; ++y) {
     for (int x = 0; x < width / 2; ++x) {
       const bool hand = in_hand(s, 2 * x, 2 * y);
-      vu[size_t(y) * width + 2 * x] = hand ? 158 : 130;      // V (Cr)
-      vu[size_t(y) * width + 2 * x + 1] = hand ? 110 : 126;  // U (Cb)
+      vu[size_t(y) * width + 2 * x] = uint8_t((hand ? 158 : 130) + s.warm);      // V (Cr)
+      vu[size_t(y) * width + 2 * x + 1] = uint8_t((hand ? 110 : 126) - s.warm);  // U (Cb)
     }
   }
   return f;
