@@ -141,10 +141,11 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
 
 // A settled scene: a hand in view, or the page sent last? Held::kNone when
 // it may be sent.
-qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
+qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   using qm::steady::Held;
   d->decision = Decision{};
   if (d->s.hand && d->hand.can_look(f)) {
+    d->hand.lookedMs = nowMs;
     d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame));
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
@@ -175,13 +176,15 @@ bool crept(SteadyDetectorQM* d, int64_t dtMs) {
   return d->creep.crept(d->grid, d->work.frame, dtMs, o);
 }
 
-// Whether the hand that held the scene at rest has left it: looked for on
-// every frame of such a rest, for the hand may leave without the scene
-// seeming to move (a dark hand on pale print, its cells' levels taken for a
-// light change).
-bool hand_left(SteadyDetectorQM* d, const CameraFrameQM& f) {
-  if (!d->s.handWatch || d->state.held() != qm::steady::Held::kHand || !d->hand.can_look(f))
+// Whether the hand that held the scene at rest has left it: looked for all
+// through such a rest, for the hand may leave without the scene seeming to
+// move (fingertips on fewer cells than a move takes, a dark hand on pale
+// print, its cells' levels taken for a light change).
+bool hand_left(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
+  if (!d->s.handWatch || d->state.held() != qm::steady::Held::kHand || !d->hand.can_look(f) ||
+      !d->hand.due(nowMs))
     return false;
+  d->hand.lookedMs = nowMs;
   return d->hand.share_in_view(f, d->grid, d->work.frame) * kPerMille <= d->s.handShare;
 }
 
@@ -243,14 +246,14 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
   if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs))
     turn = d->state.crept(nowMs);
-  else if (turn == Turn::kResting && hand_left(d, f))
+  else if (turn == Turn::kResting && hand_left(d, f, nowMs))
     turn = d->state.hand_left(nowMs);
   follow_turn(d, f, turn);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.
   if (turn == Turn::kSettled) {
-    const qm::steady::Held held = decide(d, f);
+    const qm::steady::Held held = decide(d, f, nowMs);
     d->state.decided(held);
     if (held != qm::steady::Held::kNone) return false;
   }
