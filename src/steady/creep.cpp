@@ -127,8 +127,10 @@ double CreepWatch::jitter_cells() const { return pairs_ ? std::sqrt(jitterSquare
 // and its difference from the frame before into the measures of noise and
 // shake: the spread, each block's energy, the view's shift.
 void CreepWatch::follow(const Grid& g, const Cell* frame, int64_t dtMs, const uint8_t* left) {
-  const int32_t a =
-      int32_t(std::clamp<int64_t>(dtMs * kWeightOne / kWindowMs, 1, int64_t(kWeightOne)));
+  // A gap of a window or more (up to the 64 bits' worth between far-apart
+  // stamps) weighs as one window.
+  const int64_t dt = std::clamp<int64_t>(dtMs, 0, kWindowMs);
+  const int32_t a = int32_t(std::max<int64_t>(dt * kWeightOne / kWindowMs, 1));
   const int st = g.stride();
   Spread spread;
   ViewShift shift;
@@ -155,7 +157,7 @@ void CreepWatch::follow(const Grid& g, const Cell* frame, int64_t dtMs, const ui
   pairSpread_ += spread.sixteenths();
   jitterSquared_ += shift.squared();
   ++pairs_;
-  averagedMs_ += dtMs;
+  averagedMs_ = std::min(averagedMs_ + dt, kWindowMs);
   const double share = double(a) / kWeightOne;
   averageVariance_ = (1 - share) * (1 - share) * averageVariance_ + share * share;
 }

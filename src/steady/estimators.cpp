@@ -38,7 +38,7 @@ double follow(double estimate, double measure, int64_t dtMs) {
 // estimate is their mean (the first measure taken whole) rather than a
 // prior slowly forgotten. followedMs grows by dtMs, up to the second.
 double follow_from_start(double estimate, double measure, int64_t dtMs, int64_t* followedMs) {
-  const int64_t dt = std::max<int64_t>(dtMs, 1);
+  const int64_t dt = std::clamp<int64_t>(dtMs, 1, int64_t(kFollowMs));
   *followedMs = std::min<int64_t>(*followedMs + dt, int64_t(kFollowMs));
   const double a = std::clamp(double(dt) / double(*followedMs), 0.0, 1.0);
   return estimate + a * (measure - estimate);

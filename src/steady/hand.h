@@ -25,7 +25,7 @@ struct Hand {
   // every kWatchMs, not every frame (a look reads the chroma of every cell),
   // so that its leaving is seen within a tenth of a second.
   static constexpr int64_t kWatchMs = 100;
-  bool due(int64_t nowMs) const { return nowMs - lookedMs >= kWatchMs || nowMs < lookedMs; }
+  bool due(int64_t nowMs) const;
   // The skin-toned cells of this frame (g its working grid, luma its
   // working image) are no hand from now on. Nothing in a frame without
   // colour.
