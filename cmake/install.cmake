@@ -1,4 +1,4 @@
-# What `cmake --install` puts under the prefix: the three public headers, the
+# What `cmake --install` puts under the prefix: the four public headers, the
 # shared and the static library, md-replay when it is built, the bridge
 # (libmd_android.so and the Java classes beside it) when it is built, and the
 # files other builds find the library by: a CMake package

@@ -20,6 +20,7 @@
 
 #include "cli/options.h"
 #include "fuzz_input.h"
+#include "input/number_text.h"
 #include "sweep/sweep_grid.h"
 #include "truth/truth.h"
 
@@ -197,17 +198,16 @@ void check_score(const Truth& truth, const std::vector<int64_t>& times,
     QM_FUZZ_CHECK(got.first_send.index == want[k].first_send.index);
     const TruthPage& p = truth.pages[k];
     const int64_t start = p.ms ? p.first : times[size_t(p.first)];
-    QM_FUZZ_CHECK(got.delay_ms == got.first_send.time_ms - start);
+    QM_FUZZ_CHECK(got.delay_ms == time_difference(got.first_send.time_ms, start));
     QM_FUZZ_CHECK(got.delay_ms <= s.worst_delay_ms);
   }
   if (s.has_delay) QM_FUZZ_CHECK(s.median_delay_ms <= double(s.worst_delay_ms));
   QM_FUZZ_CHECK(!score_text(s).empty());
 }
 
-// Frame times as a timestamps file may give them (18 digits and a sign at
-// most): mostly rising by a gap, at times anywhere; and sends at some frames.
-constexpr int64_t kTimeLimit = 1000000000000000000;
-
+// Frame times as a timestamps file may give them (any signed 64-bit value):
+// mostly rising by a gap (up to the largest), at times anywhere; and sends at
+// some frames.
 void make_frames(Input& in, std::vector<int64_t>* times, std::vector<SendTime>* sends) {
   if (in.empty()) {
     for (int64_t i = 0; i < 1000; ++i) times->push_back(40 * i);
@@ -216,13 +216,13 @@ void make_frames(Input& in, std::vector<int64_t>* times, std::vector<SendTime>* 
   }
   const int frames = in.range(0, 2048);
   const int shift = in.u8() % 48;
-  int64_t t = in.i64() % kTimeLimit;
+  int64_t t = in.i64();
   for (int i = 0; i < frames; ++i) {
     const uint8_t gap = in.u8();
     if (gap == 255)
-      t = in.i64() % kTimeLimit;
-    else
-      t = std::min(t + (int64_t(gap) << shift), kTimeLimit - 1);
+      t = in.i64();
+    else if (__builtin_add_overflow(t, int64_t(gap) << shift, &t))
+      t = INT64_MAX;
     times->push_back(t);
   }
   std::vector<int64_t> at;
@@ -381,6 +381,12 @@ void sweep_value(const std::string& text, const std::string* map, Input& pick) {
   Options o;
   if (!parse_command_line(args, &o, &error)) {
     QM_FUZZ_CHECK(!error.empty());
+    return;
+  }
+  // --help anywhere on the line asks for the help and nothing else.
+  auto asks_help = [](const std::string& v) { return v == "--help" || v == "-h"; };
+  if (o.help) {
+    QM_FUZZ_CHECK(asks_help(text) || (map && asks_help(*map)));
     return;
   }
   QM_FUZZ_CHECK(accepted && same_grid(o.sweep, grid));

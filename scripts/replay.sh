@@ -46,3 +46,7 @@ echo "== sweeping four settings on the hard clip"
   --sweep min-thr=10:130:20,max-thr=50:350:50,compare-interval=0:200:100,send-wait=1000:2000:500 \
   --out out/sweep-hard | sed -n '/^best/,$p'
 echo "== open $root/$out/index.html, $root/out/sweep/index.html and $root/out/sweep-hard/index.html"
+# The docs call the tool by name: say where it is and how the name finds it.
+echo "== md-replay is $tool; for the docs' commands, which call it by name:"
+echo "     export PATH=\"$root/$dir/tools:\$PATH\""
+echo "   or install it: cmake --install $root/$dir --prefix ~/.local  (md-replay in ~/.local/bin)"

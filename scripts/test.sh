@@ -87,6 +87,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   default-jdk-headless junit5
   ffmpeg chromium nodejs
+  python3 python3-distributed  # scripts/fleet.py (md-replay's corpus on Dask) and its test
   libopencv-dev libyuv-dev
   # md-clips' printed pages: a manual's PDF and the tool that renders it
   poppler-utils bzip2-doc

@@ -45,6 +45,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "camera_frame_c.h"
 #include "qm_imgproc.h"
 
 #ifdef __cplusplus
@@ -136,76 +137,16 @@ QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageTyp
  * or, halved, for any other code. Note: width before height. */
 QM_API int getOutImgSize(int width, int height, int channels, QM_IMAGE_TYPE imageType, int ocrFlag);
 
-/* Camera frames as the camera hands them over
+/* Camera frames as the camera hands them over (CameraFrameQM, its formats and
+ * the QM_FRAME_E_ refusals: camera_frame_c.h)
  *
- * A CameraFrameQM describes where a frame's bytes are, plane by plane, rows
- * rowStride bytes apart. The frame is only read, in place; the frame to send
- * is written, packed, into the caller's out buffer, and only on a send.
- *
- *   QM_FRAME_YUV_420_888  three planes, Y, U and V (Android's YUV_420_888,
- *       from Camera2's ImageReader or CameraX's ImageAnalysis): Y rows of
- *       width bytes; U and V rows of width/2 samples, pixelStride (1 or 2)
- *       bytes apart, height/2 rows. U and V may overlap, as they do on most
- *       devices (pixel stride 2, V one byte before U or after it). width and
- *       height even. The frame works as its NV21 packing (the Y rows, then
- *       rows of interleaved V,U pairs: code 106) does in getMotionResult with
- *       one channel, and the frame to send is that NV21 frame, whole or
- *       halved.
- *   a packed code of qm_imgproc.h (0, 6, 7, 106, 123, 124)  planes[0] only:
- *       rows of width bytes for 0, 3*width for 6 and 7, 2*width for 123 and
- *       124; for 106, height luma rows of width bytes, then height/2 chroma
- *       rows of width bytes, all at the one rowStride, width and height even.
- *       The frame works as the same frame with the padding at the row ends
- *       removed does in getMotionResult (channels 1, 3, 3, 1, 2, 2), and the
- *       frame to send is that packed frame, whole or halved.
- *
- * Same sends at the same frames, the same record after every call and the
- * same bytes to send as those calls give; only where the frame to send goes
- * differs. A plane's length is the bytes that can be read from its data:
- * it must reach the last byte of its last row, rowStride*(rows-1) plus the
- * bytes of one row (a chroma row of pixel stride p: p*(width/2-1)+1), which is
- * what devices hand out; a whole last row of rowStride bytes is not needed.
- * pixelStride is read for the U and V planes only.
+ * A YUV_420_888 frame works as its NV21 packing (code 106) does in
+ * getMotionResult with one channel; a packed frame works as the same frame
+ * with the padding at the row ends removed does in getMotionResult (channels
+ * 1, 3, 3, 1, 2, 2 for codes 0, 6, 7, 106, 123, 124). Same sends at the same
+ * frames, the same record after every call and the same bytes to send as
+ * those calls give; only where the frame to send goes differs.
  */
-#define QM_FRAME_YUV_420_888 35 /* Android's ImageFormat.YUV_420_888 */
-
-typedef struct _CameraPlaneQM {
-  const unsigned char* data; /* the first byte of the first row */
-  size_t length;             /* bytes readable from data */
-  int rowStride;             /* bytes from one row to the next */
-  int pixelStride;           /* U and V: bytes from one sample to the next */
-} CameraPlaneQM;
-
-typedef struct _CameraFrameQM {
-  int width;               /* pixels a row */
-  int height;              /* rows */
-  int format;              /* QM_FRAME_YUV_420_888 or a packed code */
-  CameraPlaneQM planes[3]; /* Y, U, V; a packed frame uses planes[0] only */
-} CameraFrameQM;
-
-/* Why a call was refused: negative results of the camera-frame calls. A
- * refused call changes nothing: the checks come before the detector's first
- * step. getFrameErrorText names each one. */
-enum {
-  QM_FRAME_E_RECORD = -1,       /* md or frame absent */
-  QM_FRAME_E_FORMAT = -2,       /* format none of the seven above */
-  QM_FRAME_E_WIDTH = -3,        /* width below 1, or odd for 4:2:0 */
-  QM_FRAME_E_HEIGHT = -4,       /* height below 1, or odd for 4:2:0 */
-  QM_FRAME_E_TOO_LARGE = -5,    /* a plane or the frame passes 2^31-1 bytes */
-  QM_FRAME_E_Y_DATA = -6,       /* planes[0].data absent */
-  QM_FRAME_E_Y_ROW_STRIDE = -7, /* planes[0].rowStride below its row's bytes */
-  QM_FRAME_E_Y_LENGTH = -8,     /* planes[0].length short of its last row */
-  QM_FRAME_E_U_DATA = -9,       /* planes[1] (U), as above */
-  QM_FRAME_E_U_ROW_STRIDE = -10,
-  QM_FRAME_E_U_PIXEL_STRIDE = -11, /* not 1 or 2 */
-  QM_FRAME_E_U_LENGTH = -12,
-  QM_FRAME_E_V_DATA = -13, /* planes[2] (V), as above */
-  QM_FRAME_E_V_ROW_STRIDE = -14,
-  QM_FRAME_E_V_PIXEL_STRIDE = -15,
-  QM_FRAME_E_V_LENGTH = -16,
-  QM_FRAME_E_OUT = -17,      /* out absent, or outCapacity below getFrameOutSize */
-  QM_FRAME_E_NO_MEMORY = -18 /* no memory for the working or reference image */
-};
 
 /* The frame road on a camera frame, thresholds from the two mode flags.
  * Returns the bytes written to out when the frame is sent (the frame packed:
@@ -224,8 +165,6 @@ QM_API int getMotionResultFrameThreshold(MotionDetection* md, const CameraFrameQ
 /* Bytes a send of this frame writes (the capacity out needs), or the
  * QM_FRAME_E_ code that refuses the frame. */
 QM_API int getFrameOutSize(const CameraFrameQM* frame, int ocrFlag);
-/* A line that says what a QM_FRAME_E_ code means; "" for other values. */
-QM_API const char* getFrameErrorText(int code);
 
 #ifdef __cplusplus
 }

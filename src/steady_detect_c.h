@@ -15,7 +15,7 @@
  *     if (n > 0) send the n bytes of out;  (n < 0: refused, nothing changed)
  *   steadyDetectorFree(d);
  *
- * Frames are CameraFrameQM records (motion_detect_c.h): Android's YUV_420_888
+ * Frames are CameraFrameQM records (camera_frame_c.h): Android's YUV_420_888
  * planes or a packed code (0, 6, 7, 106, 123, 124) with its row stride, read
  * in place, refused by the same QM_FRAME_E_ codes and rules as
  * getMotionResultFrame. The frame to send is written, packed, into the
@@ -98,22 +98,27 @@
  *      too soon (less than sendWaitMs after the last send: it is sent when
  *      the wait is over, if still settled). A held scene rests until it
  *      moves (a hand leaving is a move) and is then decided on anew; with
- *      handWatch, a scene held for a hand is looked at for the hand on
- *      every frame of its rest, and once the hand has left it settles
- *      afresh from that frame, whether or not its leaving counted as a
- *      move (a dark hand leaving pale print can pass for a light change).
- *      The same-page guard reads the scene on a grid of its own, twice as
- *      many cells across (at most 128), each cell averaged over up to 32
- *      rows and a span rounded down to a multiple of 8 pixels (8 of 10 at
- *      1280x720, 8 of 15 at 1920x1080); registers it on the last sent page
- *      to the pixel (whole cells first, up to a fifteenth of the frame
- *      either way, for a bump of the phone); with light on, takes each cell
- *      against its surroundings (a shadow) and fits the light out; and
- *      measures how far the two differ beyond the scene's own noise and
- *      tremor, which it measures, the same way, against the scene as it
- *      came to rest (or settled afresh, after a creep or a hand). Up to
- *      guardLevel it is the same page, and its latest view is the page from
- *      then on; a new page of similar print differs by its print.
+ *      handWatch, a scene held for a hand is looked at for the hand all
+ *      through its rest, and once the hand has left it settles afresh from
+ *      that frame, whether or not its leaving counted as a move (fingertips
+ *      on fewer cells than moveShare, a dark hand leaving pale print that
+ *      passes for a light change).
+ *      The same-page guard reads the scene once on a grid of its own, twice
+ *      as many cells across (at most 128), each cell the mean of its whole
+ *      width and up to 16 rows, weighed with its neighbours; registers it
+ *      on the last sent page under a similarity (guardSearch; else shifts
+ *      alone): every shift up to a quarter of the frame either way at three
+ *      scales on a coarse level, the best few refined level by level to a
+ *      fraction of a pixel with the scale and a rotation, as the phone
+ *      moving closer or aside, the book sliding or a shaking hand leave
+ *      it; takes the page into the scene's light (with light on: the ratio
+ *      of their paper levels around each cell, a shadow; the tone curve and
+ *      row gains, an exposure step and flicker); and measures the level
+ *      that 90 % of the cells with print in either image (guardPrint; else
+ *      every cell in view) differ from the page by. Up to guardLevel it is
+ *      the same page, and its latest view is the page from then on; a new
+ *      page of similar print differs by its print, even where it fills a
+ *      part of the view only.
  *
  * The hand: where the frame has colour (YUV_420_888, NV21, UYVY and YUYV
  *   chroma; BGR, RGB; none in grey, code 0), a cell is skin-toned when its
@@ -127,11 +132,15 @@
  *   into view (a wooden ruler, a photograph of a face on the new page), and
  *   sees no hand in a grey frame, nor in a gloved or strongly tinted one. A
  *   skin-toned desk or cover that was in view at the last send (or from the
- *   first frame) is not a hand.
+ *   first frame) is not a hand, nor (handFollow) is more of it come into
+ *   view since the phone moved: the background is carried to where the
+ *   guard finds the page now, cells newly in view taking that of the old
+ *   view's nearest edge. The background is learned anew at each send and
+ *   each hold as the same page.
  *
  * Each part is a setting that can be turned off (average, light, adaptive,
- * shake, despeckle, guard, hand, creepLevel, handWatch, quickLearn), so that
- * its worth can be measured.
+ * shake, despeckle, guard, guardSearch, guardPrint, hand, handFollow,
+ * creepLevel, handWatch, quickLearn), so that its worth can be measured.
  *
  * Memory: steadyDetectorCreate allocates all the detector ever uses (its
  * record and one block for its arrays); a frame, a decision or a send
@@ -147,7 +156,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "motion_detect_c.h"
+#include "camera_frame_c.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -190,10 +199,13 @@ typedef struct _SteadySettingsQM {
   int sendWaitMs;   /* least time between two sends, ms [500]; 0..3600000 */
   int guard;        /* 1: the page sent last is not sent again [1] */
   int guardLevel;   /* print differing from the last page by more: a new page, tenths of a
-                       grey level [15]; 1..2550 */
+                       grey level [55]; 1..2550 */
   int hand;         /* 1: a hand in view holds the send [1] */
   int handShare;    /* skin-toned cells beyond this share: a hand, per mille [12]; 1..1000 */
   int sendWhole;    /* 1: the whole frame is sent; 0: halved [0] */
+  int guardSearch;  /* 1: the page registered under a similarity; 0: shifts alone [1] */
+  int guardPrint;   /* 1: the page difference over the cells with print; 0: over all [1] */
+  int handFollow;   /* 1: the hand's background follows the page when the view moved [1] */
   int creepLevel;   /* blocks changed by more since the settle began: it starts again
                        (0: off), hundredths of a grey level [55]; 0..1000 */
   int handWatch;    /* 1: a scene held for a hand settles afresh once the hand has left [1] */
@@ -226,10 +238,14 @@ enum {
   QM_STEADY_E_HAND = -49,
   QM_STEADY_E_HAND_SHARE = -50,
   QM_STEADY_E_SEND_WHOLE = -51,
-  QM_STEADY_E_NO_MEMORY = -52,   /* steadyDetectorCreate: no memory */
-  QM_STEADY_E_CREEP_LEVEL = -53, /* the settings after sendWhole: past NO_MEMORY */
-  QM_STEADY_E_HAND_WATCH = -54,
-  QM_STEADY_E_QUICK_LEARN = -55
+  QM_STEADY_E_NO_MEMORY = -52, /* steadyDetectorCreate: no memory */
+  /* The settings added since, in field order, below it. */
+  QM_STEADY_E_GUARD_SEARCH = -53,
+  QM_STEADY_E_GUARD_PRINT = -54,
+  QM_STEADY_E_HAND_FOLLOW = -55,
+  QM_STEADY_E_CREEP_LEVEL = -56,
+  QM_STEADY_E_HAND_WATCH = -57,
+  QM_STEADY_E_QUICK_LEARN = -58
 };
 
 /* The detector's state after a frame. */

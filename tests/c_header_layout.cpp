@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "camera_frame_c.h"
 #include "motion_detect_c.h"
 #include "steady_detect_c.h"
 

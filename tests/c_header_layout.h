@@ -1,5 +1,6 @@
-/* The documented layout of the public records, every field in its order, for
- * the data models the library ships on:
+/* The documented layout of the public records (qm_imgproc.h, motion_detect_c.h,
+ * camera_frame_c.h), every field in its order, for the data models the
+ * library ships on:
  *   LP64   x86-64 and arm64: int 4 bytes; pointers, size_t and long 8
  *   ILP32  armv7 hard-float: int, pointers and size_t 4 bytes; int64_t 8,
  *          aligned to 8 in a record (the ARM EABI)
@@ -56,7 +57,7 @@
   QM_LAYOUT_FIELD(X, CameraFrameQM, height,                 4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, format,                 8,  4,    8,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48) \
-  X(sizeof(SteadySettingsQM), 96, 96)                                        \
+  X(sizeof(SteadySettingsQM), 108, 108)                                      \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, size,                0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cells,               4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cellRows,            8,  4,    8,  4) \
@@ -78,9 +79,12 @@
   QM_LAYOUT_FIELD(X, SteadySettingsQM, hand,               72,  4,   72,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, handShare,          76,  4,   76,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, sendWhole,          80,  4,   80,  4) \
-  QM_LAYOUT_FIELD(X, SteadySettingsQM, creepLevel,         84,  4,   84,  4) \
-  QM_LAYOUT_FIELD(X, SteadySettingsQM, handWatch,          88,  4,   88,  4) \
-  QM_LAYOUT_FIELD(X, SteadySettingsQM, quickLearn,         92,  4,   92,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, guardSearch,        84,  4,   84,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, guardPrint,         88,  4,   88,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, handFollow,         92,  4,   92,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, creepLevel,         96,  4,   96,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, handWatch,         100,  4,  100,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, quickLearn,        104,  4,  104,  4) \
   X(sizeof(SteadyResultQM), 64, 64)                                          \
   QM_LAYOUT_FIELD(X, SteadyResultQM, size,                  0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadyResultQM, state,                 4,  4,    4,  4) \

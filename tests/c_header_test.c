@@ -9,17 +9,21 @@
  * Two compilers of one platform agree on these plain records of int,
  * int64_t, size_t and pointers by the platform's ABI, so comparing them
  * would miss exactly the changes a caller compiled against an older header
- * is hurt by. */
+ * is hurt by.
+ *
+ * c_header_steady.c, linked in, takes the steady detector's header alone. */
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include "c_header_layout.h"
+#include "camera_frame_c.h"
 #include "motion_detect_c.h"
 #include "qm_imgproc.h"
 #include "steady_detect_c.h"
 
 size_t cxx_layout(int which);
+size_t steady_header_frame_size(void); /* c_header_steady.c */
 
 struct LayoutEntry {
   const char* what;
@@ -77,6 +81,12 @@ int main(void) {
     cvFreeImageQM(img);
     initMotionDetection(&md, 40, 200, 100, 50, 33, 1000, 200, 0);
     if (md.min_thr != 26 || md.max_thr != 134 || QM_CV_YUV2GRAY_YUNV != 124) failed = 1;
+    if (!*getFrameErrorText(QM_FRAME_E_FORMAT)) failed = 1;
+  }
+  if (steady_header_frame_size() != sizeof(CameraFrameQM)) {
+    printf("CameraFrameQM: %u bytes through steady_detect_c.h, %u here\n",
+           (unsigned)steady_header_frame_size(), (unsigned)sizeof(CameraFrameQM));
+    failed = 1;
   }
   {
     const SteadySettingInfoQM* cells = steadySettingInfo(0);

@@ -64,6 +64,24 @@ void copy_block(const unsigned char* src, unsigned char* dst, int64_t bytes) {
   if (src && dst && bytes > 0) std::memcpy(dst, src, size_t(bytes));
 }
 
+// Grey from colour rows, the colour bytes where the format's description
+// puts them.
+void colour_to_grey(const unsigned char* src, unsigned char* dst, int srcStep, int height,
+                    int channels, int dstStep, const qm::ColourBytes& c) {
+  if (!colour_rows_fit(srcStep, height, channels, dstStep)) return;
+  weighted_plane(src, dst, srcStep, height, channels, dstStep, c.red, c.green, c.blue);
+}
+
+// Grey from packed 4:2:2 rows of 2 * width bytes, the luma byte where the
+// format's description puts it.
+void packed_422_to_grey(const unsigned char* src, unsigned char* dst, int height, int width,
+                        int dstStep, const qm::PixelFormat& f) {
+  if (!raw_rows_fit(height, 2 * int64_t(width), 2 * int64_t(width), dstStep, width)) return;
+  luma422_plane(src, dst, height, width, dstStep, f.lumaOffset);
+}
+
+const qm::PixelFormat& format_of(int code) { return *qm::packed_format(code); }
+
 }  // namespace
 
 extern "C" {
@@ -74,14 +92,14 @@ QM_API unsigned char rgbToGray(unsigned char R, unsigned char G, unsigned char B
 
 QM_API void cvRgbToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
                         int srcHeight, int srcChannels, int dstWidthStep) {
-  if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
-  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep, 0, 1, 2);
+  colour_to_grey(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep,
+                 format_of(QM_CV_RGB2GRAY).colour);
 }
 
 QM_API void cvBgrToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
                         int srcHeight, int srcChannels, int dstWidthStep) {
-  if (!colour_rows_fit(srcWidthStep, srcHeight, srcChannels, dstWidthStep)) return;
-  weighted_plane(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep, 2, 1, 0);
+  colour_to_grey(srcData, dstData, srcWidthStep, srcHeight, srcChannels, dstWidthStep,
+                 format_of(QM_CV_BGR2GRAY).colour);
 }
 
 QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData, int srcWidthStep,
@@ -92,18 +110,14 @@ QM_API void cvGrayToGray(const unsigned char* srcData, unsigned char* dstData, i
 
 QM_API void cvYuvToGray_UYVY(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
-  if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
-                    srcWidth))
-    return;
-  luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 1);
+  packed_422_to_grey(srcData, dstData, srcHeight, srcWidth, dstWidthStep,
+                     format_of(QM_CV_YUV2GRAY_UYVY));
 }
 
 QM_API void cvYuvToGray_YUYV(const unsigned char* srcData, unsigned char* dstData, int srcHeight,
                              int srcWidth, int dstWidthStep) {
-  if (!raw_rows_fit(srcHeight, 2 * int64_t(srcWidth), 2 * int64_t(srcWidth), dstWidthStep,
-                    srcWidth))
-    return;
-  luma422_plane(srcData, dstData, srcHeight, srcWidth, dstWidthStep, 0);
+  packed_422_to_grey(srcData, dstData, srcHeight, srcWidth, dstWidthStep,
+                     format_of(QM_CV_YUV2GRAY_YUY2));
 }
 
 QM_API void cvYuvToGray_420(const unsigned char* srcData, unsigned char* dstData, int srcWidth,
@@ -122,28 +136,24 @@ QM_API IplImageQM* cvCreateImageGRAYQMByUChar(const unsigned char* srcData, int 
   unsigned char* dst = grey->imageData;
   const int64_t plane = int64_t(srcWidth) * srcHeight;
 
-  switch (code) {
-    case QM_CV_RGB2GRAY:
-      cvRgbToGray(srcData, dst, int(srcStep), srcHeight, srcChannel, grey->widthStep);
+  const qm::PixelFormat* f = qm::packed_format(code);
+  if (!f) return grey;  // no layout: the grey image stays zero
+  switch (f->pixels) {
+    case qm::Pixels::kColour:
+      colour_to_grey(srcData, dst, int(srcStep), srcHeight, srcChannel, grey->widthStep, f->colour);
       break;
-    case QM_CV_BGR2GRAY:
-      cvBgrToGray(srcData, dst, int(srcStep), srcHeight, srcChannel, grey->widthStep);
-      break;
-    case QM_CV_GRAY2GRAY:
+    case qm::Pixels::kGrey:
       // A grey frame that claims several channels fills the grey image only.
       copy_block(srcData, dst, std::min(srcStep * srcHeight, plane));
       break;
-    case QM_CV_YUV2GRAY_420:
-      copy_block(srcData, dst, plane);
+    case qm::Pixels::kYuv:
+      // The luma plane of 4:2:0 is the grey image; 4:2:2 holds it in every
+      // second byte.
+      if (f->pixelBytes == 1)
+        copy_block(srcData, dst, plane);
+      else
+        packed_422_to_grey(srcData, dst, srcHeight, srcWidth, grey->widthStep, *f);
       break;
-    case QM_CV_YUV2GRAY_UYVY:
-      cvYuvToGray_UYVY(srcData, dst, srcHeight, srcWidth, grey->widthStep);
-      break;
-    case QM_CV_YUV2GRAY_YUY2:
-      cvYuvToGray_YUYV(srcData, dst, srcHeight, srcWidth, grey->widthStep);
-      break;
-    default:
-      break;  // no layout: the grey image stays zero
   }
   return grey;
 }
@@ -155,36 +165,32 @@ QM_API void cvtColorQM(const IplImageQM* src, IplImageQM* dst, QM_IMAGE_TYPE cod
   const unsigned char* in = src->imageData;
   unsigned char* out = dst->imageData;
 
-  switch (code) {
-    case QM_CV_RGB2GRAY:
-    case QM_CV_BGR2GRAY: {
+  const qm::PixelFormat* f = qm::packed_format(code);
+  if (!f) return;  // no layout: dst is left as it was
+  switch (f->pixels) {
+    case qm::Pixels::kColour: {
       if (N < 3 || S <= 0) return;
       const int64_t columns = (int64_t(S) + N - 1) / N;
       if (!qm::plane_fits(H, S, (columns - 1) * N + 3, src->imageSize) ||
           !qm::plane_fits(H, D, columns, dst->imageSize))
         return;
-      if (code == QM_CV_RGB2GRAY)
-        cvRgbToGray(in, out, S, H, N, D);
-      else
-        cvBgrToGray(in, out, S, H, N, D);
+      colour_to_grey(in, out, S, H, N, D, f->colour);
       return;
     }
-    case QM_CV_GRAY2GRAY:
+    case qm::Pixels::kGrey:
       copy_block(in, out, std::min<int64_t>(int64_t(S) * H, dst->imageSize));
       return;
-    case QM_CV_YUV2GRAY_420:
-      copy_block(in, out,
-                 std::min({int64_t(W) * H, int64_t(src->imageSize), int64_t(dst->imageSize)}));
-      return;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
+    case qm::Pixels::kYuv:
+      if (f->pixelBytes == 1) {  // the 4:2:0 luma plane
+        copy_block(in, out,
+                   std::min({int64_t(W) * H, int64_t(src->imageSize), int64_t(dst->imageSize)}));
+        return;
+      }
       if (!qm::plane_fits(H, 2 * int64_t(W), 2 * int64_t(W), src->imageSize) ||
           !qm::plane_fits(H, D, W, dst->imageSize))
         return;
-      luma422_plane(in, out, H, W, D, code == QM_CV_YUV2GRAY_UYVY ? 1 : 0);
+      luma422_plane(in, out, H, W, D, f->lumaOffset);
       return;
-    default:
-      return;  // no layout: dst is left as it was
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frame/format.h"
 #include "qm_imgproc.h"
 
 namespace qm {
@@ -18,33 +19,28 @@ constexpr int64_t kMaxBytes = INT32_MAX;
 // Bytes a pixel of a code takes in its rows: 1 for grey and the 4:2:0 luma
 // plane, 3 for BGR/RGB, 2 for packed 4:2:2; 0 for a code without a layout.
 inline int packed_pixel_bytes(int code) {
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-    case QM_CV_YUV2GRAY_420:
-      return 1;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return 3;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return 2;
-    default:
-      return 0;
-  }
+  const PixelFormat* f = packed_format(code);
+  return f ? f->pixelBytes : 0;
 }
 
 // Bytes of a w x h frame in the code's own layout, rows back to back (4:2:0:
-// the luma plane and (w*h)/2 bytes of chroma); 0 for a code without a layout.
-// w*h must fit 32 bits, so that nothing here passes 64.
+// the luma plane and (w*h)/2 bytes of chroma); 0 for a code without a layout
+// (f nullptr). w*h must fit 32 bits, so that nothing here passes 64.
+inline int64_t packed_frame_bytes(int64_t w, int64_t h, const PixelFormat* f) {
+  return f ? w * h * f->twoPixelBytes / 2 : 0;
+}
 inline int64_t packed_frame_bytes(int64_t w, int64_t h, int code) {
-  if (code == QM_CV_YUV2GRAY_420) return w * h * 3 / 2;
-  return w * h * packed_pixel_bytes(code);
+  return packed_frame_bytes(w, h, packed_format(code));
 }
 
 // Bytes the host's buffer holds for a frame it describes: w*h*channels, or
-// (w*h*3)/2 for code 106 whatever the channels, in 64 bits (w*h must fit 32).
+// (w*h*3)/2 for code 106 whatever the channels (a 4:2:0 pixel takes a byte
+// and a half, which no channel count states), in 64 bits (w*h must fit 32).
+inline int64_t host_frame_bytes(int64_t w, int64_t h, int channels, const PixelFormat* f) {
+  return f && f->twoPixelBytes % 2 ? packed_frame_bytes(w, h, f) : w * h * channels;
+}
 inline int64_t host_frame_bytes(int64_t w, int64_t h, int channels, int code) {
-  return code == QM_CV_YUV2GRAY_420 ? w * h * 3 / 2 : w * h * channels;
+  return host_frame_bytes(w, h, channels, packed_format(code));
 }
 
 // Bytes of the 4:2:0 halving of a w x h frame: the luma samples of the even
@@ -67,44 +63,45 @@ inline int64_t half_422_bytes(int64_t w, int64_t h) {
 // from the buffer's start: grey and BGR/RGB keep the pixels of the even rows
 // and columns below the last odd ones (3 bytes a BGR/RGB pixel); 0 for a
 // code without a layout.
-inline int64_t half_frame_bytes(int64_t w, int64_t h, int code) {
-  switch (code) {
-    case QM_CV_YUV2GRAY_420:
+inline int64_t half_frame_bytes(int64_t w, int64_t h, const PixelFormat* f) {
+  if (!f) return 0;
+  switch (f->halving) {
+    case Halving::k420:
       return half_420_bytes(w, h);
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
+    case Halving::k422:
       return half_422_bytes(w, h);
-    default:
-      return w < 1 || h < 1 ? 0 : h / 2 * (w / 2) * packed_pixel_bytes(code);
+    case Halving::kPixels:
+      break;
   }
+  return w < 1 || h < 1 ? 0 : h / 2 * (w / 2) * f->pixelBytes;
+}
+inline int64_t half_frame_bytes(int64_t w, int64_t h, int code) {
+  return half_frame_bytes(w, h, packed_format(code));
 }
 
 // Buffer size that cvCreateImageQM gives code for a w x h image, in 64 bits
 // so that a caller can tell when it would not fit: the frame's own bytes for
-// grey, 4:2:0 and packed 4:2:2, h * (3*w + w%4) for every other code.
-inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
+// grey, 4:2:0 and packed 4:2:2, h * (3*w + w%4) for colour and every code
+// without a layout.
+inline int64_t image_size_for_format(int64_t w, int64_t h, const PixelFormat* f) {
   // Every rule gives at least w*h; past 32 bits that alone says too big, and
   // the rules' own products could pass 64 bits.
   if (w * h > kMaxBytes) return w * h;
-  switch (code) {
-    case QM_CV_GRAY2GRAY:
-    case QM_CV_YUV2GRAY_420:
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return packed_frame_bytes(w, h, code);
-    default:
-      return w * h * 3 + (w % 4) * h;
-  }
+  if (f && f->pixels != Pixels::kColour) return packed_frame_bytes(w, h, f);
+  return w * h * 3 + (w % 4) * h;
+}
+inline int64_t image_size_for_code(int64_t w, int64_t h, int code) {
+  return image_size_for_format(w, h, packed_format(code));
 }
 
 // Bytes cvImageQMToUChar exports of a w x h image of channels channels: the
 // grey plane for one channel; the frame of the code for 4:2:0 and packed
-// 4:2:2; else the channels' bytes and the padding of cvCreateImageQM's
-// default rule. w*h must fit 32 bits.
+// 4:2:2 (stored chroma); else the channels' bytes and the padding of
+// cvCreateImageQM's default rule. w*h must fit 32 bits.
 inline int64_t export_bytes(int64_t w, int64_t h, int channels, int code) {
   if (channels == 1) return w * h;
-  if (code == QM_CV_YUV2GRAY_420 || code == QM_CV_YUV2GRAY_UYVY || code == QM_CV_YUV2GRAY_YUY2)
-    return packed_frame_bytes(w, h, code);
+  const PixelFormat* f = packed_format(code);
+  if (f && f->pixels == Pixels::kYuv) return packed_frame_bytes(w, h, f);
   return w * h * channels + (w % 4) * h;
 }
 

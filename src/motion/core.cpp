@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/wait.h"
 #include "imgproc/size_rules.h"
 #include "motion/detect.h"
-#include "motion/gate.h"
 #include "simd/kernels.h"
 
 using qm::image_size_for_code;

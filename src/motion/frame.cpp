@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "frame/format.h"
+#include "frame/luma_rows.h"
+#include "frame/rules.h"
+#include "frame/wait.h"
 #include "imgproc/size_rules.h"
 #include "motion/detect.h"
-#include "motion/frame_rules.h"
-#include "motion/gate.h"
 #include "motion/road.h"
 #include "motion/sample.h"
 
@@ -55,7 +57,7 @@ struct FreeDeleter {
 
 namespace qm {
 
-RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
+RoadEnd frame_road(MotionDetection* md, const LumaRows& frame, int64_t nowTime,
                    const Thresholds& thr) {
   // 1. Compare gate: too soon after the last accepted frame, no work at all.
   if (!waited(nowTime, md->lastTimer, md->compareTimer)) return RoadEnd::kDropped;
@@ -112,22 +114,13 @@ RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
 
 namespace {
 
-// A packed frame's rows lie back to back: the width times the bytes of a
-// pixel, which for BGR/RGB is the channel count the caller states (a pixel
-// may carry more than three bytes).
-qm::FrameRows packed_rows(const unsigned char* image, int width, int height, int channels,
-                          QM_IMAGE_TYPE code) {
-  const bool colour = code == QM_CV_BGR2GRAY || code == QM_CV_RGB2GRAY;
-  const int pixelBytes = colour ? channels : qm::packed_pixel_bytes(code);
-  return {image, int64_t(width) * pixelBytes, width, height, pixelBytes, code};
-}
-
 // The packed entry points: the road, then 5. the frame to send in place.
 unsigned char* packed_road(MotionDetection* md, unsigned char* image, int width, int height,
                            int channels, QM_IMAGE_TYPE code, int64_t nowTime,
                            const qm::Thresholds& thr, int ocrFlag) {
-  if (!md || !image || !qm::frame_is_readable(width, height, channels, code)) return nullptr;
-  const qm::FrameRows rows = packed_rows(image, width, height, channels, code);
+  const qm::PixelFormat* f = qm::packed_format(code);
+  if (!md || !image || !qm::frame_is_readable(width, height, channels, f)) return nullptr;
+  const qm::LumaRows rows = qm::packed_luma_rows(image, width, height, channels, f);
   if (qm::frame_road(md, rows, nowTime, thr) != RoadEnd::kSent) return nullptr;
   return getOutImgData(image, code, height, width, ocrFlag);
 }
@@ -155,24 +148,20 @@ QM_API unsigned char* getOutImgData(unsigned char* image, QM_IMAGE_TYPE imageTyp
                                     int srcWidth, int ocrFlag) {
   if (!image) return nullptr;
   if (ocrFlag) return image;  // text-reading mode: full size, untouched
-  switch (imageType) {
-    case QM_CV_YUV2GRAY_420:
+  const qm::PixelFormat* f = qm::packed_format(imageType);
+  if (!f) return nullptr;
+  switch (f->halving) {
+    case qm::Halving::k420:
       cvHalfYUV420(image, image, srcHeight, srcWidth);
-      return image;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
+      break;
+    case qm::Halving::k422:
       cvHalfYUV422(image, image, srcHeight, srcWidth);
-      return image;
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      cvHalfRGB(image, image, srcHeight, srcWidth, 3);
-      return image;
-    case QM_CV_GRAY2GRAY:
-      cvHalfRGB(image, image, srcHeight, srcWidth, 1);
-      return image;
-    default:
-      return nullptr;
+      break;
+    case qm::Halving::kPixels:
+      cvHalfRGB(image, image, srcHeight, srcWidth, f->pixelBytes);
+      break;
   }
+  return image;
 }
 
 QM_API int getOutImgSize(int width, int height, int channels, QM_IMAGE_TYPE imageType,

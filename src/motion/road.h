@@ -6,22 +6,11 @@
 
 #include <cstdint>
 
+#include "frame/luma_rows.h"
 #include "motion/thresholds.h"
 #include "motion_detect_c.h"
 
 namespace qm {
-
-// The rows the working image is sampled from: row y of the frame's luma
-// (or colour) starts at data + y * rowStride, and a pixel takes pixelBytes
-// bytes of it (1 for grey and the 4:2:0 luma plane, 2 for packed 4:2:2, the
-// stated channels for BGR/RGB). The frame must hold every row whole.
-struct FrameRows {
-  const unsigned char* data;
-  int64_t rowStride;
-  int width, height;
-  int pixelBytes;
-  QM_IMAGE_TYPE code;
-};
 
 enum class RoadEnd {
   kDropped,   // too soon, or no working image at this size: nothing changed
@@ -30,7 +19,9 @@ enum class RoadEnd {
   kNoMemory,  // no memory for an image: nothing changed
 };
 
-RoadEnd frame_road(MotionDetection* md, const FrameRows& frame, int64_t nowTime,
+// The road on the frame's luma rows (frame/luma_rows.h): the Y plane or a
+// packed frame's rows, which the frame must hold whole.
+RoadEnd frame_road(MotionDetection* md, const LumaRows& frame, int64_t nowTime,
                    const Thresholds& thr);
 
 }  // namespace qm

@@ -40,28 +40,23 @@ void sample_row_bgr(const unsigned char* src, unsigned char* dst, int count, int
   sample_row_colour<2, 0>(src, dst, count, step);
 }
 
-Sampler sampler_for(const FrameRows& frame, int workWidth) {
+Sampler sampler_for(const LumaRows& frame, int workWidth) {
   // The one ratio of widths serves both axes. Column j*n never passes the
   // last column: j < workWidth gives j*n <= width - n.
   const int64_t n = workWidth > 0 ? frame.width / workWidth : 0;
-  const int64_t step = n * frame.pixelBytes;
-  switch (frame.code) {
-    case QM_CV_GRAY2GRAY:  // the grey image is the frame's first rows
-    case QM_CV_YUV2GRAY_420:
-    case QM_CV_YUV2GRAY_YUY2:  // luma in the even bytes
-      return {sample_row_luma, 0, step, n};
-    case QM_CV_YUV2GRAY_UYVY:  // luma in the odd bytes
-      return {sample_row_luma, 1, step, n};
-    case QM_CV_BGR2GRAY:
-      return {sample_row_bgr, 0, step, n};
-    case QM_CV_RGB2GRAY:
-      return {sample_row_rgb, 0, step, n};
-    default:  // no layout: a grey image of zeros
-      return {nullptr, 0, 0, n};
+  const int64_t step = n * frame.pixelStep;
+  switch (frame.from) {
+    case LumaFrom::kByte:  // grey, the 4:2:0 luma plane, the luma bytes of 4:2:2
+      return {sample_row_luma, frame.offset, step, n};
+    case LumaFrom::kColour:  // RGB or BGR: green is byte 1 of both
+      return {frame.colour.red == 0 ? sample_row_rgb : sample_row_bgr, 0, step, n};
+    case LumaFrom::kNothing:  // no layout: a grey image of zeros
+      break;
   }
+  return {nullptr, 0, 0, n};
 }
 
-void sample_rows(const FrameRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
+void sample_rows(const LumaRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
                  unsigned char* dst) {
   if (workWidth <= 0 || rows <= 0) return;
   if (!s.row) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "motion/road.h"
+#include "frame/luma_rows.h"
 
 namespace qm {
 
@@ -18,23 +18,23 @@ void sample_row_luma(const unsigned char* src, unsigned char* dst, int count, in
 void sample_row_rgb(const unsigned char* src, unsigned char* dst, int count, int64_t step);
 void sample_row_bgr(const unsigned char* src, unsigned char* dst, int count, int64_t step);
 
-// How a frame is sampled, chosen once a call: the row function for its code,
-// the first byte of the first sample and the steps between samples, for a
-// working image workWidth pixels wide.
+// How a frame is sampled, chosen once a call: the row function for where its
+// grey comes from, the first byte of the first sample and the steps between
+// samples, for a working image workWidth pixels wide.
 struct Sampler {
   SampleRow row;      // NULL for a code without a layout: zeros
   int64_t firstByte;  // within a row: the luma byte of packed 4:2:2
   int64_t step;       // between samples of a row: ratio times pixel bytes
   int64_t ratio;      // n = frame width / working width, for both axes
 };
-Sampler sampler_for(const FrameRows& frame, int workWidth);
+Sampler sampler_for(const LumaRows& frame, int workWidth);
 
 // Rows firstRow .. firstRow + rows - 1 of the working image, back to back
 // into dst (rows of workWidth bytes): working pixel (i, j) is the grey of
 // frame pixel (min(i*n, height-1), j*n), exactly as converting the frame to
 // grey (cvCreateImageGRAYQMByUChar) and sampling that with cvRsizeNear would
 // give it, or sampling the luma plane with cvGrayRsizeNear for 4:2:0.
-void sample_rows(const FrameRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
+void sample_rows(const LumaRows& frame, const Sampler& s, int workWidth, int firstRow, int rows,
                  unsigned char* dst);
 
 }  // namespace qm

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <new>
 
-#include "motion/frame_out.h"
-#include "motion/frame_rules.h"
-#include "motion/gate.h"
+#include "frame/rules.h"
+#include "frame/send.h"
+#include "frame/wait.h"
 #include "steady/block.h"
 #include "steady/compare.h"
 #include "steady/creep.h"
@@ -139,31 +139,51 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
+// How the guard registers and measures, from the settings.
+qm::steady::GuardOptions guard_options(const SteadySettingsQM& s) {
+  qm::steady::GuardOptions o;
+  o.similarity = s.guardSearch != 0;
+  o.measure.evenLight = s.light != 0;
+  o.measure.printOnly = s.guardPrint != 0;
+  return o;
+}
+
 // A settled scene: a hand in view, or the page sent last? Held::kNone when
-// it may be sent.
+// it may be sent. The guard looks first: where the page lies now is where
+// the hand's background lies too.
 qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   using qm::steady::Held;
   d->decision = Decision{};
+  const bool guarding = d->s.guard && d->guard.has_page();
+  const qm::steady::GuardOptions o = guard_options(d->s);
+  const qm::steady::Alignment* onPage = guarding ? &d->guard.look(f, o) : nullptr;
   if (d->s.hand && d->hand.can_look(f)) {
+    const qm::steady::Similarity* moved =
+        d->s.handFollow && onPage && onPage->unlike < qm::steady::kNoMatch ? &onPage->warp
+                                                                           : nullptr;
     d->hand.lookedMs = nowMs;
-    d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame));
+    d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame, moved));
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
-  if (d->s.guard && d->guard.has_page()) {
-    d->decision.pageDifference = float(d->guard.page_difference_levels(f, d->s.light != 0));
+  if (guarding) {
+    const uint8_t* busy = d->estimators.busy.any ? d->estimators.busy.cells : nullptr;
+    d->decision.pageDifference = float(d->guard.page_difference_levels(o, busy, d->grid));
     if (d->decision.pageDifference * kTenths <= d->s.guardLevel) {
-      d->guard.take_registered_as_page();
+      // The same page, as it lies now: the page to match, and the
+      // background of the hand.
+      d->guard.take_scene_as_page();
+      if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
       return Held::kSamePage;
     }
   }
   return Held::kNone;
 }
 
-// The frame sent: the page the guard matches from now on, and the
-// background of the hand.
-void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
+// The frame sent: the page the guard matches from now on (the decision's
+// read of it, when decided on this frame), and the background of the hand.
+void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs, bool decidedOn) {
   d->state.sent(nowMs);
-  if (d->s.guard) d->guard.keep_page(f);
+  if (d->s.guard) d->guard.keep_page(f, decidedOn);
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
@@ -188,24 +208,21 @@ bool hand_left(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   return d->hand.share_in_view(f, d->grid, d->work.frame) * kPerMille <= d->s.handShare;
 }
 
-// What the road keeps after the state's turn: the anchor, the guard's view of
-// the scene coming to rest, the creep watch's start.
-void follow_turn(SteadyDetectorQM* d, const CameraFrameQM& f, qm::steady::Turn turn) {
+// What the road keeps after the state's turn: the anchor and the creep
+// watch's start.
+void follow_turn(SteadyDetectorQM* d, qm::steady::Turn turn) {
   using qm::steady::Turn;
   switch (turn) {
     case Turn::kMoved:
-      copy_working_image(d, d->work.frame, d->work.anchor);
-      d->guard.forget_settled();
-      break;
     case Turn::kCrept:
-    case Turn::kHandLeft:
-      // Settling afresh from this very view.
       copy_working_image(d, d->work.frame, d->work.anchor);
-      if (d->s.guard) d->guard.keep_settled(f);
-      if (turn == Turn::kHandLeft && d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
+      break;
+    case Turn::kHandLeft:
+      // Settling afresh from this very view, the watch too.
+      copy_working_image(d, d->work.frame, d->work.anchor);
+      if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
       break;
     case Turn::kStilled:
-      if (d->s.guard) d->guard.keep_settled(f);
       if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
       break;
     default:
@@ -248,7 +265,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
     turn = d->state.crept(nowMs);
   else if (turn == Turn::kResting && hand_left(d, f, nowMs))
     turn = d->state.hand_left(nowMs);
-  follow_turn(d, f, turn);
+  follow_turn(d, turn);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.
@@ -264,7 +281,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
     d->state.too_soon();
     return false;
   }
-  record_send(d, f, nowMs);
+  record_send(d, f, nowMs, turn == Turn::kSettled);
   return true;
 }
 
@@ -321,13 +338,13 @@ QM_API int steadyDetectorSettings(const SteadyDetectorQM* d, SteadySettingsQM* s
 
 QM_API int steadyOutSize(const SteadyDetectorQM* d, const CameraFrameQM* frame) {
   if (!d) return QM_STEADY_E_DETECTOR;
-  return getFrameOutSize(frame, d->s.sendWhole);
+  return qm::frame_out_size(frame, d->s.sendWhole);
 }
 
 QM_API int steadyDetectorFrame(SteadyDetectorQM* d, const CameraFrameQM* frame, int64_t nowTime,
                                unsigned char* out, size_t outCapacity) {
   if (!d) return QM_STEADY_E_DETECTOR;
-  const int bytes = getFrameOutSize(frame, d->s.sendWhole);
+  const int bytes = qm::frame_out_size(frame, d->s.sendWhole);
   if (bytes < 0) return bytes;
   if (!out || outCapacity < size_t(bytes)) return QM_FRAME_E_OUT;
   const bool send = step(d, *frame, nowTime);

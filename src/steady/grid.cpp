@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "imgproc/luma.h"
-#include "imgproc/size_rules.h"
 #include "simd/kernels.h"
 #include "steady/limits.h"
 
@@ -124,16 +123,18 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
   const uint64_t inverse = (uint64_t(1) << 32) / n + 1;
   auto mean = [&](uint64_t sum) { return Cell(((sum * kCellOne + n / 2) * inverse) >> 32); };
   const int count = last - first;
-  if (!src.bgr && !src.rgb) {
+  if (src.from != LumaFrom::kColour) {
     sum_cell_row(src, g, cy, first, last, dx, dy, rows, 0, sums[0]);
     for (int i = 0; i < count; ++i) out[first + i] = mean(sums[0][i]);
     return;
   }
+  // Each of a pixel's three colour bytes summed on its own, then weighted.
   for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, first, last, dx, dy, rows, c, sums[c]);
-  const uint32_t* r = sums[src.rgb ? 0 : 2];
-  const uint32_t* b = sums[src.rgb ? 2 : 0];
+  const uint32_t* r = sums[src.colour.red];
+  const uint32_t* gr = sums[src.colour.green];
+  const uint32_t* b = sums[src.colour.blue];
   for (int i = 0; i < count; ++i) {
-    const uint64_t grey = (uint64_t(r[i]) * kLumaWeightR + uint64_t(sums[1][i]) * kLumaWeightG +
+    const uint64_t grey = (uint64_t(r[i]) * kLumaWeightR + uint64_t(gr[i]) * kLumaWeightG +
                            uint64_t(b[i]) * kLumaWeightB) >>
                           16;
     out[first + i] = mean(grey);
@@ -159,31 +160,6 @@ Grid grid_for(int width, int height, const SteadySettingsQM& s) {
 }
 
 int max_padded_cells(const SteadySettingsQM& s) { return (s.cells + 2) * (s.cells + 2); }
-
-LumaSource luma_source(const CameraFrameQM& f) {
-  const CameraPlaneQM& p = f.planes[0];
-  LumaSource src{p.data, p.rowStride, 1, 0, false, false};
-  switch (f.format) {
-    case QM_CV_BGR2GRAY:
-      src.pixelStep = 3;
-      src.bgr = true;
-      break;
-    case QM_CV_RGB2GRAY:
-      src.pixelStep = 3;
-      src.rgb = true;
-      break;
-    case QM_CV_YUV2GRAY_UYVY:
-      src.pixelStep = 2;
-      src.offset = 1;
-      break;
-    case QM_CV_YUV2GRAY_YUY2:
-      src.pixelStep = 2;
-      break;
-    default:  // grey, and the luma plane of 4:2:0
-      break;
-  }
-  return src;
-}
 
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells) {
   for (int cy = 0; cy < g.height; ++cy)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "frame/luma_rows.h"
 #include "simd/kernels.h"
 #include "steady_detect_c.h"
 
@@ -38,16 +39,10 @@ Grid grid_for(int width, int height, const SteadySettingsQM& s);
 // Cells a detector with these settings may need at most (padded).
 int max_padded_cells(const SteadySettingsQM& s);
 
-// Where a frame's luma is: row y starts at data + y * rowStride; pixel x is
-// the byte at x * pixelStep (+ offset), or for colour the three bytes there.
-struct LumaSource {
-  const unsigned char* data;
-  int64_t rowStride;
-  int pixelStep;  // 1 planes, 2 packed 4:2:2, 3 BGR/RGB
-  int offset;     // the luma byte within a 4:2:2 pair
-  bool bgr, rgb;  // grey from colour
-};
-LumaSource luma_source(const CameraFrameQM& frame);
+// Where a frame's luma is: its luma rows as the frame module reads them from
+// the format's description, under the name the detector knows them by.
+using LumaSource = LumaRows;
+inline LumaSource luma_source(const CameraFrameQM& frame) { return luma_rows(frame); }
 
 // Fills the grid's cells (interior of a padded image) from the frame.
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells);

@@ -8,6 +8,7 @@
 
 #include "steady/block.h"
 #include "steady/grid.h"
+#include "steady/similarity.h"
 
 namespace qm {
 namespace steady {
@@ -16,6 +17,7 @@ struct Hand {
   uint8_t* skin = nullptr;        // skin-toned cells of the frame looked at (padded, border 0)
   uint8_t* background = nullptr;  // skin-toned cells that are no hand, grown by one cell (padded)
   int16_t* chroma = nullptr;      // skin_cells' scratch: two values per cell
+  uint8_t* followed = nullptr;    // the background where the view has moved to (padded, border 0)
   bool haveBackground = false;
   int64_t lookedMs = 0;  // when the hand was last looked for at rest (or decided on)
 
@@ -34,8 +36,10 @@ struct Hand {
   // background has been learned.
   bool can_look(const CameraFrameQM& frame) const;
   // The share of the cells (0..1) that are skin-toned outside the background
-  // and in a region, not specks.
-  double share_in_view(const CameraFrameQM& frame, const Grid& g, const Cell* luma);
+  // and in a region, not specks. moved: how the view has moved since the
+  // background was learned (frame pixels, about its centre), or NULL.
+  double share_in_view(const CameraFrameQM& frame, const Grid& g, const Cell* luma,
+                       const Similarity* moved = nullptr);
 };
 
 }  // namespace steady

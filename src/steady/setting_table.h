@@ -76,7 +76,7 @@ constexpr Setting kSettings[] = {
      "least time between two sends"},
     {QM_STEADY_FIELD(guard), QM_STEADY_E_GUARD, 0, 1, kNoField, 1, "",
      "1: the page sent last is not sent again"},
-    {QM_STEADY_FIELD(guardLevel), QM_STEADY_E_GUARD_LEVEL, 1, 2550, kNoField, 15,
+    {QM_STEADY_FIELD(guardLevel), QM_STEADY_E_GUARD_LEVEL, 1, 2550, kNoField, 55,
      kTenthsOfAGreyLevel, "print differing from the last page by more: a new page"},
     {QM_STEADY_FIELD(hand), QM_STEADY_E_HAND, 0, 1, kNoField, 1, "",
      "1: a hand in view holds the send"},
@@ -84,6 +84,12 @@ constexpr Setting kSettings[] = {
      "skin-toned cells beyond this share: a hand"},
     {QM_STEADY_FIELD(sendWhole), QM_STEADY_E_SEND_WHOLE, 0, 1, kNoField, 0, "",
      "1: the whole frame is sent; 0: halved"},
+    {QM_STEADY_FIELD(guardSearch), QM_STEADY_E_GUARD_SEARCH, 0, 1, kNoField, 1, "",
+     "1: the page registered under a similarity; 0: shifts alone"},
+    {QM_STEADY_FIELD(guardPrint), QM_STEADY_E_GUARD_PRINT, 0, 1, kNoField, 1, "",
+     "1: the page difference over the cells with print; 0: over all"},
+    {QM_STEADY_FIELD(handFollow), QM_STEADY_E_HAND_FOLLOW, 0, 1, kNoField, 1, "",
+     "1: the hand's background follows the page when the view moved"},
     {QM_STEADY_FIELD(creepLevel), QM_STEADY_E_CREEP_LEVEL, 0, 1000, kNoField, 55,
      "hundredths of a grey level",
      "blocks changed by more since the settle began: it starts again (0: off)"},
@@ -98,6 +104,21 @@ constexpr Setting kSettings[] = {
 
 constexpr int kSettingCount = int(sizeof kSettings / sizeof kSettings[0]);
 
+// The refusal code of the setting at index i: one below the last, in field
+// order, from QM_STEADY_E_CELLS, past QM_STEADY_E_NO_MEMORY (which the
+// settings added after it step over).
+constexpr int code_of_setting(int i) {
+  const int code = QM_STEADY_E_CELLS - i;
+  return code <= QM_STEADY_E_NO_MEMORY ? code - 1 : code;
+}
+
+// The index of the setting a refusal code names, or -1.
+constexpr int setting_of_code(int code) {
+  for (int i = 0; i < kSettingCount; ++i)
+    if (code_of_setting(i) == code) return i;
+  return -1;
+}
+
 // A switch takes 0 or 1.
 constexpr bool is_switch(const Setting& s) { return s.lowest == 0 && s.highest == 1; }
 
@@ -108,22 +129,14 @@ constexpr int setting_at(size_t offset) {
   return -1;
 }
 
-// The refusal code of setting i: the codes run down from QM_STEADY_E_CELLS in
-// field order, stepping over QM_STEADY_E_NO_MEMORY, which the settings
-// that came after it go past.
-constexpr int setting_code(int i) {
-  return QM_STEADY_E_CELLS - i > QM_STEADY_E_NO_MEMORY ? QM_STEADY_E_CELLS - i
-                                                       : QM_STEADY_E_CELLS - i - 1;
-}
-
-// Every int field of the record once, in its order, each code the next in
-// the header's run (setting_code), a range that starts at
-// another field starting at an earlier one, the shipped values in range.
+// Every int field of the record once, in its order, each code one below the
+// last but past QM_STEADY_E_NO_MEMORY (the header's codes run in field order), a range that starts
+// at another field starting at an earlier one, the shipped values in range.
 constexpr bool table_matches_record() {
   size_t next = offsetof(SteadySettingsQM, cells);
   for (int i = 0; i < kSettingCount; ++i) {
     const Setting& s = kSettings[i];
-    if (s.offset != next || s.code != setting_code(i)) return false;
+    if (s.offset != next || s.code != code_of_setting(i)) return false;
     if (s.lowestFrom != kNoField && !(setting_at(s.lowestFrom) >= 0 && s.lowestFrom < s.offset))
       return false;
     if (s.shipped < s.lowest || s.shipped > s.highest) return false;

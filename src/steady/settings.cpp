@@ -134,8 +134,10 @@ QM_API const SteadySettingInfoQM* steadySettingInfo(int index) {
 
 QM_API const char* steadyErrorText(int code) {
   // The settings' codes run down from QM_STEADY_E_CELLS in field order.
-  for (int i = 0; i < kSettingCount; ++i)
-    if (code == qm::steady::setting_code(i)) return kRefusalTexts.of[i].bytes;
+  if (code <= QM_STEADY_E_CELLS) {
+    const int i = qm::steady::setting_of_code(code);
+    if (i >= 0) return kRefusalTexts.of[i].bytes;
+  }
   switch (code) {
     case QM_STEADY_E_DETECTOR:
       return "no steady detector, or no result record";

@@ -2,8 +2,9 @@
 // each cell. Run on the first frame, at each decision and at each send.
 #include "steady/skin.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "frame/chroma.h"
 
 namespace qm {
 namespace steady {
@@ -18,44 +19,24 @@ Chroma from_rgb(int r, int g, int b) {
   return {128 + (-43 * r - 85 * g + 128 * b) / 256, 128 + (128 * r - 107 * g - 21 * b) / 256};
 }
 
-// The chroma at pixel (x, y) of a frame that has_colour accepts.
-Chroma chroma_at(const CameraFrameQM& f, int x, int y) {
-  const CameraPlaneQM& p = f.planes[0];
-  switch (f.format) {
-    case QM_FRAME_YUV_420_888: {
-      const CameraPlaneQM &u = f.planes[1], &v = f.planes[2];
-      return {u.data[int64_t(y / 2) * u.rowStride + int64_t(x / 2) * u.pixelStride],
-              v.data[int64_t(y / 2) * v.rowStride + int64_t(x / 2) * v.pixelStride]};
-    }
-    case QM_CV_YUV2GRAY_420: {  // NV21: V then U
-      const unsigned char* row = p.data + (int64_t(f.height) + y / 2) * p.rowStride + (x / 2) * 2;
-      return {row[1], row[0]};
-    }
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2: {
-      // The pair holding x; a last odd pixel takes the pair before it.
-      const int pair = std::min(x / 2, f.width / 2 - 1);
-      const unsigned char* g = p.data + int64_t(y) * p.rowStride + int64_t(pair) * 4;
-      return f.format == QM_CV_YUV2GRAY_UYVY ? Chroma{g[0], g[2]} : Chroma{g[1], g[3]};
-    }
-    case QM_CV_BGR2GRAY: {
-      const unsigned char* px = p.data + int64_t(y) * p.rowStride + int64_t(x) * 3;
-      return from_rgb(px[2], px[1], px[0]);
-    }
-    default: {  // RGB
-      const unsigned char* px = p.data + int64_t(y) * p.rowStride + int64_t(x) * 3;
-      return from_rgb(px[0], px[1], px[2]);
-    }
+// The chroma at pixel (x, y) of a frame that has_colour accepts: its stored
+// samples, or the colour differences of its colour bytes.
+Chroma chroma_at(const CameraFrameQM& f, const PixelFormat& pf, int x, int y) {
+  if (pf.pixels == Pixels::kYuv) {
+    const ChromaBytes c = stored_chroma_at(f, pf, x, y);
+    return {c.cb, c.cr};
   }
+  const unsigned char* px = pixel_at(f, pf, x, y);
+  return from_rgb(px[pf.colour.red], px[pf.colour.green], px[pf.colour.blue]);
 }
 
 // The mean of four points of the cell, at its quarters.
-Chroma cell_chroma(const CameraFrameQM& f, const Grid& g, int cx, int cy) {
+Chroma cell_chroma(const CameraFrameQM& f, const PixelFormat& pf, const Grid& g, int cx, int cy) {
   int cb = 0, cr = 0;
   for (int k = 0; k < 4; ++k) {
     const int x = g.x0 + cx * g.cellW + (k & 1 ? 3 * g.cellW / 4 : g.cellW / 4);
     const int y = g.y0 + cy * g.cellH + (k & 2 ? 3 * g.cellH / 4 : g.cellH / 4);
-    const Chroma c = chroma_at(f, x, y);
+    const Chroma c = chroma_at(f, pf, x, y);
     cb += c.cb;
     cr += c.cr;
   }
@@ -72,20 +53,7 @@ bool skin_toned(int dcb, int dcr, int level) {
 
 }  // namespace
 
-bool has_colour(const CameraFrameQM& f) {
-  switch (f.format) {
-    case QM_FRAME_YUV_420_888:
-    case QM_CV_YUV2GRAY_420:
-    case QM_CV_BGR2GRAY:
-    case QM_CV_RGB2GRAY:
-      return true;
-    case QM_CV_YUV2GRAY_UYVY:
-    case QM_CV_YUV2GRAY_YUY2:
-      return f.width >= 2;
-    default:
-      return false;
-  }
-}
+bool has_colour(const CameraFrameQM& f) { return has_chroma(f); }
 
 int skin_cells(const CameraFrameQM& f, const Grid& g, const Cell* luma, int16_t* chroma,
                uint8_t* skin) {
@@ -96,10 +64,11 @@ int skin_cells(const CameraFrameQM& f, const Grid& g, const Cell* luma, int16_t*
     for (int x = 0; x < g.width; ++x) ++histogram[luma[g.at(x, y)] / kCellOne];
   int level = 255;
   for (int seen = 0; level > 0 && (seen += histogram[level]) * 4 < g.cells();) --level;
+  const PixelFormat& pf = *camera_format(f.format);
   int64_t paperCb = 0, paperCr = 0, paper = 0;
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
-      const Chroma c = cell_chroma(f, g, x, y);
+      const Chroma c = cell_chroma(f, pf, g, x, y);
       chroma[2 * (y * g.width + x)] = int16_t(c.cb);
       chroma[2 * (y * g.width + x) + 1] = int16_t(c.cr);
       if (luma[g.at(x, y)] / kCellOne >= level) {

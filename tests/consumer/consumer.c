@@ -2,8 +2,9 @@
  * way of taking the library in (tests/consumer/CMakeLists.txt). It checks the
  * version it runs with against its header and against argv[1], then feeds a
  * small scene to the detector: the page at rest, moved, at rest again until
- * the send wait has passed, and checks the one send it makes. Exit status 0
- * when all holds. */
+ * the send wait has passed, and checks the one send it makes; then a still
+ * page to the steady detector (steady_consumer.c). Exit status 0 when all
+ * holds. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +12,8 @@
 #include "motion_detect_c.h"
 
 enum { W = 64, H = 48 };
+
+const char* steady_scene(void);
 
 /* A checkerboard of 4-pixel squares; moved inverts its left half. */
 static unsigned char page(int x, int y, int moved) {
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
   md.frame1 = NULL;
   printf("%d send(s), at %lld ms\n", sends, (long long)sent_at);
   if (sends != 1 || sent_at != 2000) return fail("expected one send, at 2000 ms");
+  {
+    const char* steady = steady_scene();
+    if (steady) return fail(steady);
+  }
   printf("consumer: passed\n");
   return 0;
 }

@@ -1,17 +1,18 @@
 # One way of taking the library in, run by CTest (cmake -P; see
 # CMakeLists.txt here for the variables). ROUTE:
 #   install       cmake --install of this build into PREFIX, then a look at
-#                 what is there: the three public headers and no other, the
+#                 what is there: the four public headers and no other, the
 #                 libraries (the shared one with its SONAME), package files,
 #                 the optional parts built (EXPECT) and not those not built
 #                 (ABSENT)
 #   package       a C project finds the installed library with find_package
 #   pkg-config    plain compiler lines from pkg-config's flags
 #   subdirectory  a C project takes the source tree in with add_subdirectory
-# Each of the last three builds consumer.c against the shared and the static
-# library, checks what each program is linked against, and runs it; package
-# and subdirectory also check that an internal header (internal_header.c) is
-# not found through either library's target.
+# Each of the last three builds the consumer (consumer.c and steady_consumer.c)
+# against the shared and the static library, checks what each program is
+# linked against, and runs it; package and subdirectory also check that an
+# internal header (internal_header.c) is not found through either library's
+# target.
 cmake_minimum_required(VERSION 3.16)
 
 # run(WHAT command...): the command's output in run_output; fails with its
@@ -83,8 +84,8 @@ if(ROUTE STREQUAL "install")
   run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} ${config_args})
   file(GLOB_RECURSE headers RELATIVE ${PREFIX}/${INCLUDEDIR} ${PREFIX}/${INCLUDEDIR}/*)
   list(SORT headers)
-  if(NOT headers STREQUAL "motion_detect_c.h;qm_imgproc.h;steady_detect_c.h")
-    message(FATAL_ERROR "installed headers: '${headers}', not the three public ones")
+  if(NOT headers STREQUAL "camera_frame_c.h;motion_detect_c.h;qm_imgproc.h;steady_detect_c.h")
+    message(FATAL_ERROR "installed headers: '${headers}', not the four public ones")
   endif()
   set(expected
     ${LIBDIR}/libqmmotion.so ${LIBDIR}/${SONAME} ${LIBDIR}/libqmmotion.so.${VERSION}
@@ -108,7 +109,7 @@ if(ROUTE STREQUAL "install")
     message(FATAL_ERROR "the installed libqmmotion.so is not named ${SONAME}:\n${run_output}")
   endif()
   list(LENGTH expected count)
-  message(STATUS "installed in ${PREFIX}: the three public headers and ${count} files checked")
+  message(STATUS "installed in ${PREFIX}: the four public headers and ${count} files checked")
 
 elseif(ROUTE STREQUAL "package")
   configure_and_build(${SOURCE}/package -DCMAKE_PREFIX_PATH=${PREFIX} -DQM_VERSION=${VERSION}
@@ -141,11 +142,12 @@ elseif(ROUTE STREQUAL "pkg-config")
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK})
   set(c_flags -std=c99 -pedantic -Wall -Wextra -Werror)
-  run("compiling against libqmmotion.so" ${CC} ${c_flags} ${cflags} ${SOURCE}/consumer.c
+  set(sources ${SOURCE}/consumer.c ${SOURCE}/steady_consumer.c)
+  run("compiling against libqmmotion.so" ${CC} ${c_flags} ${cflags} ${sources}
       -o ${WORK}/consumer_shared ${libs} -Wl,-rpath,${libdir})
   # --static lists what the archive needs; -static makes the linker take
   # libqmmotion.a (and every other library's archive) over the shared ones.
-  run("compiling against libqmmotion.a" ${CC} ${c_flags} ${cflags} ${SOURCE}/consumer.c
+  run("compiling against libqmmotion.a" ${CC} ${c_flags} ${cflags} ${sources}
       -static -o ${WORK}/consumer_static ${static_libs})
   check_and_run(${WORK}/consumer_shared shared)
   check_and_run(${WORK}/consumer_static static)

@@ -1,8 +1,9 @@
-# The consumer program twice, linked against the shared and the static
-# library, as a strict C99 project builds it. Included by the consumer
+# The consumer program (its two files, one per detector) twice, linked against
+# the shared and the static library, as a strict C99 project builds it. Included by the consumer
 # projects once qmmotion's targets are known.
 foreach(kind shared static)
-  add_executable(consumer_${kind} ${CMAKE_CURRENT_LIST_DIR}/consumer.c)
+  add_executable(consumer_${kind} ${CMAKE_CURRENT_LIST_DIR}/consumer.c
+                                 ${CMAKE_CURRENT_LIST_DIR}/steady_consumer.c)
   set_target_properties(consumer_${kind} PROPERTIES
     C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
   target_compile_options(consumer_${kind} PRIVATE -Wall -Wextra -pedantic -Werror)

@@ -61,6 +61,8 @@ TEST(SteadySettingsTexts, EachRefusalReadsAsCallersHaveAlwaysSeenIt) {
       {QM_STEADY_E_HAND_SHARE, "handShare: from 1 to 1000 per mille"},
       {QM_STEADY_E_SEND_WHOLE, "sendWhole: 0 or 1"},
       {QM_STEADY_E_NO_MEMORY, "no memory for the steady detector"},
+      {QM_STEADY_E_GUARD_SEARCH, "guardSearch: 0 or 1"},
+      {QM_STEADY_E_HAND_FOLLOW, "handFollow: 0 or 1"},
       {QM_STEADY_E_CREEP_LEVEL, "creepLevel: from 0 to 1000 hundredths of a grey level"},
       {QM_STEADY_E_HAND_WATCH, "handWatch: 0 or 1"},
       {QM_STEADY_E_QUICK_LEARN, "quickLearn: 0 or 1"},
@@ -134,13 +136,6 @@ TEST(SteadySettingsCheck, TakesEachRangeAsSteadySettingInfoTellsIt) {
 
 // ---- Each setting as steadySettingInfo tells it -------------------------------
 
-// The settings' codes run down from QM_STEADY_E_CELLS in field order; those
-// of the settings added after QM_STEADY_E_NO_MEMORY was given go on past it.
-int code_of_setting(int i) {
-  const int code = QM_STEADY_E_CELLS - i;
-  return code > QM_STEADY_E_NO_MEMORY ? code : code - 1;
-}
-
 TEST(SteadySettingInfo, TellsOfEachFieldOfTheRecordInOrder) {
   SteadySettingsQM s = shipped();
   const int count = steadySettingCount();
@@ -150,7 +145,9 @@ TEST(SteadySettingInfo, TellsOfEachFieldOfTheRecordInOrder) {
     const SteadySettingInfoQM& info = *steadySettingInfo(i);
     SCOPED_TRACE(info.name);
     EXPECT_EQ(info.offset, offsetof(SteadySettingsQM, cells) + sizeof(int) * size_t(i));
-    EXPECT_EQ(info.code, code_of_setting(i));
+    // Down from QM_STEADY_E_CELLS, the settings added later past the
+    // code that follows them.
+    EXPECT_EQ(info.code, QM_STEADY_E_CELLS - i - (QM_STEADY_E_CELLS - i <= QM_STEADY_E_NO_MEMORY));
     EXPECT_EQ(info.shipped, value_of(s, i));
     EXPECT_TRUE(info.lowest <= info.shipped && info.shipped <= info.highest);
     EXPECT_TRUE(info.lowestSetting >= -1 && info.lowestSetting < i);

@@ -94,9 +94,11 @@ struct Camera {
   SteadyResultQM last = result_record();
 };
 
+// A page as a phone's lens sees it: print softened by a pixel or so.
 Shot page(uint32_t seed) {
   Shot s;
   s.page = seed;
+  s.soften = 1;
   return s;
 }
 
@@ -132,6 +134,9 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::hand, 2, QM_STEADY_E_HAND},
       {&SteadySettingsQM::handShare, 1001, QM_STEADY_E_HAND_SHARE},
       {&SteadySettingsQM::sendWhole, 2, QM_STEADY_E_SEND_WHOLE},
+      {&SteadySettingsQM::guardSearch, 2, QM_STEADY_E_GUARD_SEARCH},
+      {&SteadySettingsQM::guardPrint, -1, QM_STEADY_E_GUARD_PRINT},
+      {&SteadySettingsQM::handFollow, 2, QM_STEADY_E_HAND_FOLLOW},
       {&SteadySettingsQM::creepLevel, 1001, QM_STEADY_E_CREEP_LEVEL},
       {&SteadySettingsQM::handWatch, 2, QM_STEADY_E_HAND_WATCH},
       {&SteadySettingsQM::quickLearn, -1, QM_STEADY_E_QUICK_LEARN},
@@ -374,17 +379,45 @@ TEST(SteadyDetector, AShakingHandSettlesOnlyWithTheShakeForgiven) {
     s.guard = 0;
     Camera cam(s);
     cam.turn(1);
-    // Tremor: the view moves by up to a pixel from frame to frame.
+    // Tremor: the view moves by up to a pixel from frame to frame, over
+    // print as crisp as it gets.
     static const double kX[] = {0, 0.7, 0.2, -0.6, -0.9, -0.3, 0.5, 0.9};
     static const double kY[] = {0, -0.4, -0.8, -0.3, 0.4, 0.7, 0.3, -0.2};
     int sends = 0;
     for (int k = 0; k < 90; ++k) {
       Shot shaken = page(1);
+      shaken.soften = 0;
       shaken.dx = kX[k % 8];
       shaken.dy = kY[(k * 3) % 8];
       sends += cam.show(shaken, 1000 / 30);
     }
     EXPECT_EQ(sends, shake ? 1 : 0) << "shake " << shake;
+  }
+}
+
+// A skin-toned desk beside the page, and the phone moved closer and aside
+// during the rest: more desk comes into view. With the background following
+// the page it is no hand: the same page is held as such, and the next page,
+// seen from there, is sent; without, the new desk holds every send as a
+// hand.
+TEST(SteadyDetector, DeskNewlyInViewAfterAPhoneMoveIsNoHand) {
+  for (int follow = 1; follow >= 0; --follow) {
+    SteadySettingsQM s = defaults();
+    s.handFollow = follow;
+    Camera cam(s);
+    Shot kept = page(1);
+    kept.deskX = 40;
+    ASSERT_EQ(cam.show(kept, 1500), 1) << "the first page, the desk in view from the start";
+    Shot moved = kept;
+    moved.dx = -30;
+    moved.dy = 6;
+    moved.scale = 0.97;
+    EXPECT_EQ(cam.show(moved, 1500), 0);
+    EXPECT_EQ(cam.last.held, follow ? QM_STEADY_HELD_SAME_PAGE : QM_STEADY_HELD_HAND);
+    cam.turn(2);
+    Shot next = moved;
+    next.page = 2;
+    EXPECT_EQ(cam.show(next, 1500), follow ? 1 : 0) << "follow " << follow;
   }
 }
 
@@ -496,7 +529,8 @@ TEST(SteadySettle, APageWhoseFirstFramesBlurIsSentOnceSharp) {
 }
 
 // The focus re-locking during a rest: the page blurs for a quarter of a
-// second, enough to move the scene; once sharp again it is the page sent.
+// second, strongly enough to move the scene; once sharp again it is the page
+// sent.
 TEST(SteadySettle, AFocusPulseInARestIsNotSentAgain) {
   Camera cam(defaults());
   cam.turn(1);
@@ -505,7 +539,7 @@ TEST(SteadySettle, AFocusPulseInARestIsNotSentAgain) {
   show_frames(cam, 8, [&](int k) {
     moved |= cam.last.state == QM_STEADY_MOVING;
     Shot pulse = page(1);
-    pulse.blur = 2.5 * std::sin(M_PI * (k + 1) / 9.0);
+    pulse.blur = 5 * std::sin(M_PI * (k + 1) / 9.0);
     return pulse;
   });
   EXPECT_EQ(cam.show(page(1), 1500), 0);
@@ -545,9 +579,8 @@ TEST(SteadySettle, FingertipsHoldTheSendAndTheirLeavingSendsThePage) {
 }
 
 // The camera opens on a spread under a shaking hand (up to 2.2 pixels off
-// its place): the page is sent within a second, the noise and the tremor
-// learned from the first frames; learned over a second from the prior, the
-// shake keeps moving the scene.
+// its place): the page is sent a few frames past settleMs, the noise and the
+// tremor learned from the first frames.
 TEST(SteadySettle, TheFirstSpreadUnderAShakingHandIsSentSoon) {
   for (int quick = 1; quick >= 0; --quick) {
     SCOPED_TRACE(quick ? "learned from the first frames" : "from the prior");
@@ -564,11 +597,14 @@ TEST(SteadySettle, TheFirstSpreadUnderAShakingHandIsSentSoon) {
       shaken.dy = kY[(k * 3) % 8];
       return shaken;
     });
+    // Settled within a few frames past settleMs; learned from the prior, the
+    // shake keeps moving the scene for longer.
+    const int64_t soon = s.settleMs + 150;
     if (quick) {
       ASSERT_FALSE(cam.sends.empty());
-      EXPECT_LE(cam.sends[0] - start, 1000);
+      EXPECT_LE(cam.sends[0] - start, soon);
     } else {
-      EXPECT_TRUE(cam.sends.empty() || cam.sends[0] - start > 1000);
+      EXPECT_TRUE(cam.sends.empty() || cam.sends[0] - start > soon);
     }
   }
 }
@@ -626,9 +662,10 @@ const Sends& nv21_sends(bool hand) {
 TEST_P(EveryFormat, SendsAsPackedNv21Does) {
   const qm_test::FrameFormat& format = GetParam();
   const Sends& expected = nv21_sends(format.colour);
-  // Pages 1, 2 and 3; with the hand off, page 2 goes with the hand on it,
-  // and is then held as the same page once the hand has gone.
-  ASSERT_EQ(expected.times.size(), 3u);
+  // Pages 1, 2 and 3; with the hand off (a grey frame shows none), page 2
+  // goes with the hand on it, and again once the hand has gone: the print
+  // it covered is seen then.
+  ASSERT_EQ(expected.times.size(), format.colour ? 3u : 4u);
   std::vector<uint8_t> bytes;
   EXPECT_EQ(sends_of(defaults(), format, &bytes), expected.times);
   if (format.code == QM_FRAME_YUV_420_888 || format.code == QM_CV_YUV2GRAY_420) {

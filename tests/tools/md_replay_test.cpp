@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "input/analysis_view.h"
 #include "input/frame_source.h"
+#include "input/recording.h"
+#include "input/recording_end.h"
 #include "input/sample_clip.h"
 #include "tool_run.h"
 
@@ -206,28 +210,36 @@ TEST_F(ReplayTest, OutputsAreWellFormedAndForeignFilesSurvive) {
   EXPECT_EQ(sends, 2);
   EXPECT_EQ(points, size_t(qm_tools::kSampleFrames));
 
-  // The page: shows the plot and every sent frame, and every picture exists;
-  // it carries the data and the script to mark pages on the plot with
-  // (tests/tools/browser/mark_pages.mjs drives them).
+  // The page: draws the plot itself from its data and shows every sent
+  // frame, every picture and link there; the working images are the
+  // script's to show (of the frames near the cursor), named in the data as
+  // runs of frames. It carries the data and the script to mark pages on the
+  // plot with (tests/tools/browser/mark_pages.mjs drives them).
   const std::string page = slurp(out + "/index.html");
   const auto html = parse_xml(page, &error);
   ASSERT_FALSE(html.empty()) << error;
   EXPECT_EQ(html[0].name, "html");
-  std::set<std::string> images, ids;
+  std::set<std::string> images, links, ids;
   for (const XmlElement& e : html) {
     if (e.name == "img") images.insert(e.attrs.at("src"));
+    if (e.name == "a") links.insert(e.attrs.at("href"));
     if (e.attrs.count("id")) ids.insert(e.attrs.at("id"));
   }
-  for (const char* id : {"marks", "mark-data", "save-marks", "truth-text"})
+  for (const char* id :
+       {"timeline", "marks", "mark-data", "save-marks", "truth-text", "stage-gallery"})
     EXPECT_TRUE(ids.count(id)) << id;
   EXPECT_NE(page.find("\"file\":\"sample.truth\""), std::string::npos);
+  // The axis reaches to the end of the last frame's stretch, 100 ms on.
   EXPECT_NE(page.find("\"timeline\":{\"width\":900,\"height\":360,\"left\":70,\"top\":48,"
-                      "\"plotWidth\":810,\"plotHeight\":266,\"t0\":0,\"t1\":7900}"),
+                      "\"plotWidth\":810,\"plotHeight\":266,\"t0\":0,\"t1\":8000}"),
             std::string::npos);
-  EXPECT_TRUE(images.count("timeline.svg"));
-  EXPECT_TRUE(images.count("sends/frame-000021.png"));
-  EXPECT_TRUE(images.count("sends/frame-000051.png"));
+  EXPECT_NE(page.find("\"stages\":{\"work\":\"stages/work-\",\"mask\":\"stages/mask-\","
+                      "\"frames\":[[0,79]]}"),
+            std::string::npos);
+  EXPECT_TRUE(links.count("timeline.svg"));
+  EXPECT_EQ(images, (std::set<std::string>{"sends/frame-000021.png", "sends/frame-000051.png"}));
   for (const std::string& src : images) EXPECT_TRUE(fs::exists(out + "/" + src)) << src;
+  for (const std::string& href : links) EXPECT_TRUE(fs::exists(out + "/" + href)) << href;
 }
 
 // ---- Bad input ------------------------------------------------------------
@@ -292,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"raw_empty", "", "--format gray --size 4x4 --fps 10", 1, "empty input"},
         BadCase{"few_timestamps", y4m_frames(3, 0), "--timestamps @times.txt", 1,
                 "has 2 values, the input has more frames"},
+        BadCase{"extra_timestamps", y4m_frames(1, 0), "--timestamps @times.txt", 1,
+                "ends after 1 frame, and its timestamps ("},
         BadCase{"bad_timestamp", y4m_frames(1, 0), "--timestamps @bad-times.txt", 1,
                 "line 2: not a millisecond value: \"1x0\""},
         BadCase{"crop_rate_101", "", "--crop-rate 101", 2,
@@ -302,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"format_alone", "", "--format gray", 2, "--format needs --size"},
         BadCase{"fps_zero", "", "--format gray --size 4x4 --fps 0", 2, "bad value for --fps"},
         BadCase{"stages_alone", "", "--stages", 2, "--stages needs --out"},
+        BadCase{"analysis_odd", "", "--analysis 641x480", 2, "bad value for --analysis"},
+        BadCase{"analysis_bgr", "", "--format bgr --size 4x4 --fps 1 --analysis 2x2", 2,
+                "--analysis takes 4:2:0 or grey frames"},
         BadCase{"unknown_flag", "", "--bogus", 2, "unknown flag --bogus"},
         BadCase{"flag_needs_value", "", "--send-wait", 2, "bad value for --send-wait"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
@@ -435,6 +452,173 @@ TEST(FrameSource, AllocatesOnlyWhatArrives) {
     EXPECT_LE(src.planes.capacity() + frame.capacity(), size_t(8) << 20);
     if (f) std::fclose(f);
   }
+}
+
+// The analysis stream's part of a frame: its centre in the stream's shape,
+// at even offsets and sizes for 4:2:0.
+TEST(AnalysisView, TheCentreInTheStreamsShape) {
+  struct Case {
+    int from_w, from_h, to_w, to_h;
+    bool grey;
+    qm_tools::FrameCrop crop;
+  };
+  const Case kCases[] = {
+      {1280, 720, 640, 480, false, {160, 0, 960, 720}},  // 16:9 to 4:3: the sides cut
+      {640, 480, 1280, 720, false, {0, 60, 640, 360}},   // 4:3 to 16:9: top and bottom
+      {852, 480, 320, 240, false, {106, 0, 640, 480}},
+      {1920, 1080, 1280, 720, false, {0, 0, 1920, 1080}},  // the same shape: all of it
+      {1000, 480, 640, 480, false, {180, 0, 640, 480}},
+      {998, 480, 640, 480, false, {178, 0, 640, 480}},  // an odd offset made even
+      {317, 237, 4, 3, true, {0, 0, 316, 237}},         // grey: any offset and size
+      {2, 480, 640, 480, false, {0, 238, 2, 2}},        // at least a chroma sample
+  };
+  for (const Case& c : kCases) {
+    const qm_tools::FrameCrop got =
+        qm_tools::centre_crop(c.from_w, c.from_h, c.to_w, c.to_h, c.grey);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height}),
+              std::vector<int>({c.crop.x, c.crop.y, c.crop.width, c.crop.height}))
+        << c.from_w << "x" << c.from_h << " to " << c.to_w << "x" << c.to_h;
+  }
+}
+
+// A frame at twice a picture's size, every pixel and chroma sample doubled
+// both ways, comes back as the picture, in each layout a camera frame has:
+// planar, U before V or V before U in one interleaved plane, packed NV21;
+// grey too. A frame of another size or format is refused.
+TEST(AnalysisView, EveryLayoutAveragedBackExactly) {
+  const int w = 8, h = 6, W = 2 * w, H = 2 * h;
+  std::vector<uint8_t> nv21(size_t(w * h * 3 / 2));  // the picture, as the view gives it
+  for (size_t i = 0; i < nv21.size(); ++i) nv21[i] = uint8_t(i * 37 + 11);
+  const auto sample = [&](int plane, int x, int y) {  // 0 Y, 1 U, 2 V of the picture
+    if (plane == 0) return nv21[size_t(y * w + x)];
+    return nv21[size_t(w * h + y * w + 2 * x + (plane == 1 ? 1 : 0))];
+  };
+  // The doubled frame's planes: Y with padded rows, U and V planar, and
+  // interleaved both ways.
+  const int ys = W + 3, cs = W + 5;
+  std::vector<uint8_t> y(size_t(ys * H)), u(size_t(cs * h)), v(size_t(cs * h)), uv(size_t(cs * h)),
+      vu(size_t(cs * h)), packed(size_t(W * H * 3 / 2));
+  for (int r = 0; r < H; ++r)
+    for (int x = 0; x < W; ++x)
+      y[size_t(r * ys + x)] = packed[size_t(r * W + x)] = sample(0, x / 2, r / 2);
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t cu = sample(1, x / 2, r / 2), cv = sample(2, x / 2, r / 2);
+      u[size_t(r * cs + x)] = cu;
+      v[size_t(r * cs + x)] = cv;
+      uv[size_t(r * cs + 2 * x)] = vu[size_t(r * cs + 2 * x + 1)] = cu;
+      uv[size_t(r * cs + 2 * x + 1)] = vu[size_t(r * cs + 2 * x)] = cv;
+      packed[size_t(W * H + r * W + 2 * x)] = cv;
+      packed[size_t(W * H + r * W + 2 * x + 1)] = cu;
+    }
+  const auto frame = [&](const uint8_t* pu, const uint8_t* pv, int step) {
+    CameraFrameQM f{};
+    f.width = W;
+    f.height = H;
+    f.format = QM_FRAME_YUV_420_888;
+    f.planes[0] = {y.data(), y.size(), ys, 1};
+    f.planes[1] = {pu, size_t(cs * h), cs, step};
+    f.planes[2] = {pv, size_t(cs * h), cs, step};
+    return f;
+  };
+  CameraFrameQM nv21_packed{};
+  nv21_packed.width = W;
+  nv21_packed.height = H;
+  nv21_packed.format = 106;
+  nv21_packed.planes[0] = {packed.data(), packed.size(), W, 1};
+  const std::pair<const char*, CameraFrameQM> layouts[] = {
+      {"planar", frame(u.data(), v.data(), 1)},
+      {"U before V", frame(uv.data(), uv.data() + 1, 2)},
+      {"V before U", frame(vu.data() + 1, vu.data(), 2)},
+      {"packed NV21", nv21_packed},
+  };
+  qm_tools::AnalysisView view(W, H, false, w, h);
+  std::vector<uint8_t> out;
+  for (const auto& l : layouts) {
+    ASSERT_TRUE(view.convert(l.second, &out)) << l.first;
+    EXPECT_EQ(out, nv21) << l.first;
+  }
+  CameraFrameQM grey = frame(u.data(), v.data(), 1);
+  grey.format = QM_CV_GRAY2GRAY;
+  qm_tools::AnalysisView grey_view(W, H, true, w, h);
+  ASSERT_TRUE(grey_view.convert(grey, &out));
+  EXPECT_EQ(out, std::vector<uint8_t>(nv21.begin(), nv21.begin() + w * h));
+  EXPECT_FALSE(grey_view.convert(layouts[0].second, &out));  // 4:2:0 to a grey view
+  CameraFrameQM other = layouts[0].second;
+  other.width = W - 2;
+  EXPECT_FALSE(view.convert(other, &out));
+}
+
+// Whether a recording's stream came out whole, from what its container
+// announces: a count, less what an edit list leaves out, and a duration the
+// frames shown reach within two frames; else a duration alone, reached
+// within half a frame.
+TEST(StreamEnd, ShortfallAgainstWhatTheContainerAnnounces) {
+  struct Case {
+    const char* what;
+    // announced, announced_ms, decoded, left_out, start_ms, last_ms, its length, frame_ms
+    qm_tools::StreamEnd end;
+    const char* lacks;
+  };
+  const Case kCases[] = {
+      {"Matroska, whole", {0, 2000, 60, 0, 0, 1966, 33, 33}, ""},
+      {"Matroska, the last frame lost",
+       {0, 2000, 59, 0, 0, 1933, 33, 33},
+       "it ends at 1966 ms of the 2000 ms it announces, about 1 frame short"},
+      {"Matroska, within half a frame", {0, 2000, 60, 0, 0, 1951, 33, 33}, ""},
+      {"no length of its own: the median's", {0, 2000, 60, 0, 0, 1967, 0, 33}, ""},
+      {"a long last frame, as the container says", {0, 2066, 60, 0, 0, 1967, 99, 33}, ""},
+      {"a stream that starts late on its clock", {0, 2100, 60, 0, 100, 1967, 33, 33}, ""},
+      {"MP4, whole", {60, 2000, 60, 0, 0, 1967, 0, 33}, ""},
+      {"MP4, trimmed by its edit list", {50, 1450, 43, 7, 0, 1400, 33, 33}, ""},
+      {"MP4, frames lost",
+       {60, 2000, 31, 0, 0, 1000, 0, 33},
+       "it has 31 of the 60 frames it announces"},
+      {"MP4, its times broken, the rest left out, its one frame as long as they say",
+       {60, 2000, 1, 59, 0, 0, 139810133, 33},
+       "it ends at 33 ms of the 2000 ms it announces, about 60 frames short (and 59 frames its "
+       "edit list leaves out)"},
+      {"neither announced", {0, 0, 10, 0, 0, 300, 0, 33}, ""},
+      {"no frame length known", {0, 2000, 1, 0, 0, 0, 0, 0}, ""},
+      {"times at the end of 64 bits", {0, 2000, 2, 0, INT64_MAX, INT64_MAX, 33, 33}, ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(qm_tools::stream_shortfall(c.end), c.lacks) << c.what;
+}
+
+// Timestamps are any signed 64-bit values, as FrameRecorder writes them (19
+// digits among them), and a replay over the farthest apart holds its
+// differences to 64 bits: the intervals, and a page's delay.
+TEST_F(ReplayTest, TimestampsTakeAnySigned64BitValue) {
+  const char* text =
+      "-9223372036854775808\n 9223372036854775807 \n\n+1700000000000000000\n-9223372036854775807\n";
+  std::vector<int64_t> times;
+  std::string error;
+  ASSERT_TRUE(qm_tools::parse_timestamps(text, std::strlen(text), &times, &error)) << error;
+  EXPECT_EQ(times,
+            (std::vector<int64_t>{INT64_MIN, INT64_MAX, 1700000000000000000, INT64_MIN + 1}));
+  const qm_tools::FrameIntervals f = qm_tools::frame_intervals(times);
+  EXPECT_EQ(f.min_ms, INT64_MIN);  // the steps farthest apart, held to 64 bits
+  EXPECT_EQ(f.median_ms, 1700000000000000000 - INT64_MAX);
+  EXPECT_EQ(f.max_ms, INT64_MAX);
+  for (const char* beyond : {"9223372036854775808\n", "-9223372036854775809\n", "1e3\n"}) {
+    EXPECT_FALSE(qm_tools::parse_timestamps(beyond, std::strlen(beyond), &times, &error)) << beyond;
+  }
+
+  // A frame at the earliest time there is (dropped: it comes before the
+  // record's clock), then still, a change and still (as above): the last is
+  // sent, at the latest time there is, inside a page that starts at the first.
+  std::string y4m = kHeader4x4;
+  for (int i = 0; i < 5; ++i) y4m += "FRAME\n" + std::string(24, i < 2 ? '\0' : '\xc8');
+  spill(path("in.y4m"), y4m);
+  spill(path("times.txt"), "-9223372036854775808\n1000\n2000\n3000\n9223372036854775807\n");
+  spill(path("pages.truth"), "0-4\n");
+  const Result r = run("--thresholds 1000000,0 --truth " + quote(path("pages.truth")) + " --log " +
+                       quote(path("log.csv")) + " --timestamps " + quote(path("times.txt")) + " " +
+                       quote(path("in.y4m")));
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("sent frame 4 at 9223372036854775807 ms"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 of 1 page caught"), std::string::npos) << r.out;
+  EXPECT_EQ(csv_lines(path("log.csv"))[1][1], "-9223372036854775808");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -308,6 +310,245 @@ TEST_F(RecordingTest, BadRecordingsStopWithOneLine) {
                 std::string::npos)
           << r.err;
     }
+  }
+}
+
+// ---- Damaged recordings ------------------------------------------------------
+
+// Damage done to a recording's bytes.
+std::string cut_to(const std::string& b, double share) {
+  return b.substr(0, size_t(double(b.size()) * share));
+}
+
+std::string with_range(std::string b, double at, size_t n, bool flip) {
+  const size_t from = size_t(double(b.size()) * at);
+  for (size_t i = from; i < from + n && i < b.size(); ++i) b[i] = flip ? char(~b[i]) : '\0';
+  return b;
+}
+
+// The first sample delta of an MP4's time-to-sample box set to delta.
+std::string stts_delta(std::string b, uint32_t delta) {
+  const size_t at = b.find("stts");  // its type; then flags, entries, count, delta
+  if (at == std::string::npos || at + 20 > b.size()) return b;
+  for (int k = 0; k < 4; ++k) b[at + 16 + size_t(k)] = char(delta >> (24 - 8 * k));
+  return b;
+}
+
+// A Matroska file's header (all before its first cluster) from one
+// recording, its clusters from another.
+std::string header_swapped(const std::string& header_of, const std::string& clusters_of) {
+  const std::string cluster = "\x1f\x43\xb6\x75";
+  return header_of.substr(0, header_of.find(cluster)) +
+         clusters_of.substr(clusters_of.find(cluster));
+}
+
+enum class Outcome {
+  kWhole,   // exit 0, every frame
+  kSays,    // exit 1, one line holding `says`, the frames before the fault as they are
+  kEither,  // exit 0 with every frame, or exit 1 with one line
+};
+
+struct Damaged {
+  const char* name;
+  const char* from;  // the whole recording it is made from
+  std::function<std::string(const std::map<std::string, std::string>&)> bytes;
+  Outcome outcome;
+  const char* says;
+};
+
+// Recordings cut at several points, with a range zeroed or flipped, an MP4
+// whose sample durations are broken, Matroska headers of another recording:
+// each either replays every frame with nothing to say, or stops with one
+// line saying what it lost, exit 1, after replaying the frames before the
+// fault as the whole recording has them. None replays fewer frames in
+// silence. A phone's recording with a variable frame rate, frames the camera
+// dropped (gaps of 230 and 330 ms) and an audio track is not damaged.
+TEST_F(RecordingTest, DamagedRecordingsReplayWholeOrSayWhatTheyLost) {
+  const auto ffmpeg = [&](const std::string& args, const std::string& out) {
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y " + args + " " + quote(path(out));
+    return std::system(cmd.c_str()) == 0;
+  };
+  const std::string clip = "-r 30 -i " + quote(clip_);
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v ffv1", "ffv1.mkv"));
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 40 -c:v ffv1", "ffv1-40.mkv"));
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v mpeg4 -q:v 4", "mpeg4.mp4"));
+  // With B-frames, which its muxer gives an edit list: broken times make it
+  // leave frames out.
+  ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v mpeg4 -bf 2 -q:v 4", "mpeg4-b.mp4"));
+  ASSERT_TRUE(ffmpeg("-f lavfi -i sine=d=3 " + clip +
+                         " -map 1:v -map 0:a -frames:v 60 -vf "
+                         "'settb=1/1000,setpts=N*33+7*mod(N*7\\,5)+200*gte(N\\,30)+300*gte(N\\,"
+                         "45)' -fps_mode passthrough -enc_time_base 1:1000 -c:v mpeg4 -c:a aac "
+                         "-metadata:s:v:0 rotate=90",
+                     "phone.mp4"));
+  // Cut by its edit list as a phone's editor trims (frames before the cut
+  // decoded, not shown): not damaged either.
+  ASSERT_TRUE(ffmpeg("-ss 0.55 -i " + quote(path("mpeg4.mp4")) + " -c copy", "trimmed.mp4"));
+  const bool vp8 = have_program("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libvpx ");
+  if (vp8) {
+    ASSERT_TRUE(ffmpeg(clip + " -frames:v 60 -c:v libvpx -b:v 1M", "vp8.webm"));
+  }
+  std::map<std::string, std::string> whole;
+  for (const char* f : {"ffv1.mkv", "ffv1-40.mkv", "mpeg4.mp4", "mpeg4-b.mp4", "phone.mp4",
+                        "trimmed.mp4", "vp8.webm"})
+    whole[f] = slurp(path(f));
+
+  using B = const std::map<std::string, std::string>&;
+  std::vector<Damaged> cases = {
+      {"cut-25.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.25); }, Outcome::kSays,
+       "truncated after frame "},
+      {"cut-90.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.90); }, Outcome::kSays,
+       "frames short"},
+      {"cut-99.mkv", "ffv1.mkv", [](B w) { return cut_to(w.at("ffv1.mkv"), 0.99); }, Outcome::kSays,
+       "truncated after frame 58: it ends at 1966 ms of the 2000 ms it announces, "
+       "about 1 frame short"},
+      {"zero-30.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.3, 8192, false); }, Outcome::kSays,
+       "damage before frame 18: the matroska,webm demuxer reports \""},
+      {"zero-70.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.7, 32768, false); }, Outcome::kSays,
+       "damage before frame "},
+      {"flip-50.mkv", "ffv1.mkv", [](B w) { return with_range(w.at("ffv1.mkv"), 0.5, 8192, true); },
+       Outcome::kEither, ""},
+      {"zero-small.mkv", "ffv1.mkv",
+       [](B w) { return with_range(w.at("ffv1.mkv"), 0.5, 64, false); }, Outcome::kEither, ""},
+      {"short-header.mkv", "ffv1.mkv",
+       [](B w) { return header_swapped(w.at("ffv1-40.mkv"), w.at("ffv1.mkv")); }, Outcome::kSays,
+       "damage before frame "},
+      {"long-header.mkv", "ffv1-40.mkv",
+       [](B w) { return header_swapped(w.at("ffv1.mkv"), w.at("ffv1-40.mkv")); }, Outcome::kSays,
+       "truncated after frame 39: it ends at 1333 ms of the 2000 ms it announces, about 20 frames "
+       "short"},
+      {"stts-max.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0xFFFFFFFF); },
+       Outcome::kSays, "the recording's timing is damaged"},
+      {"stts-0.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0); },
+       Outcome::kSays, "the recording's timing is damaged"},
+      {"stts-large.mp4", "mpeg4.mp4", [](B w) { return stts_delta(w.at("mpeg4.mp4"), 0x7FFFFFFF); },
+       Outcome::kSays, "it has 1 of the 60 frames it announces"},
+      {"stts-max-b.mp4", "mpeg4-b.mp4",
+       [](B w) { return stts_delta(w.at("mpeg4-b.mp4"), 0xFFFFFFFF); }, Outcome::kSays,
+       "the recording's timing is damaged"},
+      {"stts-large-b.mp4", "mpeg4-b.mp4",
+       [](B w) { return stts_delta(w.at("mpeg4-b.mp4"), 0x7FFFFFFF); }, Outcome::kSays,
+       "frames its edit list leaves out"},
+      {"cut-50.mp4", "mpeg4.mp4", [](B w) { return cut_to(w.at("mpeg4.mp4"), 0.5); },
+       Outcome::kSays, ""},
+      {"zero-50.mp4", "mpeg4.mp4",
+       [](B w) { return with_range(w.at("mpeg4.mp4"), 0.5, 4096, false); }, Outcome::kEither, ""},
+      {"phone.mp4", "phone.mp4", [](B w) { return w.at("phone.mp4"); }, Outcome::kWhole, ""},
+      {"trimmed.mp4", "trimmed.mp4", [](B w) { return w.at("trimmed.mp4"); }, Outcome::kWhole, ""},
+  };
+  if (vp8)
+    cases.push_back({"cut-99.webm", "vp8.webm", [](B w) { return cut_to(w.at("vp8.webm"), 0.99); },
+                     Outcome::kSays, "about 1 frame short"});
+
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto rows = [&](const std::string& input) {
+      fs::remove(path("log.csv"));
+      const Result r = run("--log " + quote(path("log.csv")) + " " + quote(path(input)));
+      return std::make_pair(r, csv_lines(path("log.csv")));
+    };
+    const auto ref = rows(c.from);
+    ASSERT_EQ(ref.first.exit, 0) << ref.first.err;
+    const size_t frames = ref.second.size() - 1;
+    spill(path(c.name), c.bytes(whole));
+    const auto [r, log] = rows(c.name);
+    const size_t replayed = log.empty() ? 0 : log.size() - 1;
+    if (r.exit == 0) {
+      EXPECT_NE(c.outcome, Outcome::kSays) << r.out;
+      EXPECT_EQ(replayed, frames) << "frames lost in silence";
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_NE(c.outcome, Outcome::kWhole) << r.err;
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("md-replay: " + path(c.name) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_LE(replayed, frames);
+    if (replayed > 0) {
+      EXPECT_NE(r.out.find("\n" + std::to_string(replayed) + " frames, "), std::string::npos);
+    }
+    // What was replayed before a cut or the damage the demuxer found is the
+    // whole recording's own (but for the last frame, where the damaged bytes
+    // may begin before the demuxer finds them).
+    if (c.outcome == Outcome::kSays && r.err.find("timing") == std::string::npos) {
+      for (size_t i = 1; i + 1 < log.size(); ++i) EXPECT_EQ(log[i], ref.second[i]) << "row " << i;
+    }
+  }
+}
+
+// The clip at twice its size in the middle of a wider frame (852x480, near
+// 16:9), the sides moving; as a Y4M stream.
+std::string widened(const std::string& clip_y4m) {
+  const int w = qm_tools::kSampleWidth, h = qm_tools::kSampleHeight, W = 852, H = 2 * h;
+  const int x0 = (W - 2 * w) / 2;  // 106: the centre 640x480
+  std::string out = "YUV4MPEG2 W852 H480 F10:1 Ip A1:1 C420jpeg\n";
+  size_t at = clip_y4m.find('\n') + 1;
+  for (int n = 0; n < qm_tools::kSampleFrames; ++n) {
+    at += 6;  // "FRAME\n"
+    out += "FRAME\n";
+    // Y, then U and V, each at twice the size, its sides a pattern that moves.
+    for (int plane = 0; plane < 3; ++plane) {
+      const int s = plane ? 2 : 1, pw = w / s, ph = h / s, PW = W / s, PH = H / s, px = x0 / s;
+      for (int y = 0; y < PH; ++y)
+        for (int x = 0; x < PW; ++x) {
+          const bool inside = x >= px && x < px + 2 * pw;
+          out += inside ? clip_y4m[at + size_t((y / 2) * pw + (x - px) / 2)]
+                        : char((x * 7 + y * 3 + n * 40) & 255);
+        }
+      at += size_t(pw * ph);
+    }
+  }
+  return out;
+}
+
+// --analysis: a wide recording whose centre is the clip at twice its size,
+// its sides moving, replayed as an analysis stream of 320x240 is the clip
+// (the centre cut out, each 2x2 block averaged back to its pixel): the same
+// records, sends and sent pictures, from the Y4M stream and from a recording
+// of it. The input line says so; without --analysis the recording, 852x480,
+// is replayed at its own size with a warning, and the calls a sweep prints
+// name the size replayed.
+TEST_F(RecordingTest, AnAnalysisStreamOfAWideRecording) {
+  const Result ref =
+      run("--log " + quote(path("ref.csv")) + " --out " + quote(path("ref")) + " " + quote(clip_));
+  ASSERT_EQ(ref.exit, 0) << ref.err;
+  spill(path("wide.y4m"), widened(slurp(clip_)));
+  const std::string mkv = "ffmpeg -nostdin -loglevel error -y -i " + quote(path("wide.y4m")) +
+                          " -c:v ffv1 " + quote(path("wide.mkv"));
+  ASSERT_EQ(std::system(mkv.c_str()), 0);
+  for (const char* input : {"wide.y4m", "wide.mkv"}) {
+    SCOPED_TRACE(input);
+    const Result r = run("--analysis 320x240 --log " + quote(path("an.csv")) + " --out " +
+                         quote(path("an")) + " " + quote(path(input)));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find(": 320x240 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; as an analysis stream: the centre 640x480 of its 852x480 frames scaled "
+                         "down to 320x240 by area averaging (libyuv's box filter), NV21, once per "
+                         "frame\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos);
+    EXPECT_EQ(slurp(path("an.csv")), slurp(path("ref.csv")));
+    for (const char* png : {"sends/frame-000021.png", "sends/frame-000051.png"})
+      EXPECT_TRUE(slurp(path(std::string("an/") + png)) == slurp(path(std::string("ref/") + png)))
+          << png;
+  }
+  const Result wide = run(quote(path("wide.mkv")));
+  ASSERT_EQ(wide.exit, 0) << wide.err;
+  EXPECT_NE(wide.out.find("\nwarning: 852x480 is not 4:3, where an app's analysis stream is often "
+                          "4:3 (640x480)"),
+            std::string::npos)
+      << wide.out;
+  const std::string sweep = " --truth " + quote(path("clip.truth")) + " --sweep send-wait=0 ";
+  for (const char* flags : {"", "--analysis 320x240 "}) {
+    const Result s = run(flags + sweep + quote(path("wide.mkv")));
+    ASSERT_EQ(s.exit, 0) << s.err;
+    const char* call =
+        *flags ? "jniMoveDetect(image, 320, 240, " : "jniMoveDetect(image, 852, 480, ";
+    EXPECT_NE(s.out.find(call), std::string::npos) << s.out;
   }
 }
 

@@ -280,6 +280,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"missing", "", "--truth @nothing.truth", 1, "cannot open"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
+// A plain replay's report keeps the pages around a bad line: the line is
+// refused, named on standard error and on the page, the exit status is 1,
+// and the other pages are scored, loaded as marks and hatched.
+class RefusedLine : public tool_run::ToolTest {};
+
+TEST_F(RefusedLine, AReplayReportKeepsThePagesAroundIt) {
+  spill(path("t.truth"), "19-39\n4900-8000 ms\n49-79\n");
+  const Result r = run("--truth " + quote(path("t.truth")) + " --out " + quote(path("out")));
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_NE(r.err.find("t.truth: line 2: 4900-8000 ms reaches past the input's end"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.out.find("truth: 2 of 2 pages caught"), std::string::npos) << r.out;
+  const std::string page = slurp(path("out/index.html"));
+  EXPECT_NE(page.find("\"pages\":[[19,39],[49,79]]"), std::string::npos);
+  EXPECT_NE(page.find("line 2: 4900-8000 ms reaches past the input&#39;s end"), std::string::npos);
+  const std::string svg = slurp(path("out/timeline.svg"));
+  int hatched = 0;
+  for (size_t at = 0; (at = svg.find("class=\"page\"", at)) != std::string::npos; ++at) ++hatched;
+  EXPECT_EQ(hatched, 2);
+}
+
 // ---- Scores -----------------------------------------------------------------
 
 struct ScoreCase {
@@ -377,16 +400,21 @@ TEST_F(HeatMap, ItsCellsAreTheBestRowsOfTheirSettingsAndItsBestCellTheBestRow) {
   const auto svg = tool_run::parse_xml(slurp(out + "/heatmap.svg"), &error);
   ASSERT_FALSE(svg.empty()) << error;
   std::vector<const tool_run::XmlElement*> cells;
-  for (const auto& e : svg)
+  std::vector<std::string> fills;  // by cell: its rectangle's colour
+  for (const auto& e : svg) {
     if (e.name == "g" && e.attrs.count("class") && e.attrs.at("class").rfind("cell", 0) == 0)
       cells.push_back(&e);
+    if (e.name == "rect" && fills.size() < cells.size()) fills.push_back(e.attrs.at("fill"));
+  }
   ASSERT_EQ(cells.size(), 15u);  // min-thr across, max-thr down, send-wait within
+  ASSERT_EQ(fills.size(), cells.size());
 
   Row best = rows[0];
   for (const Row& row : rows)
     if (better(row, best)) best = row;
   bool best_marked = false;
-  for (const auto* cell : cells) {
+  for (size_t n = 0; n < cells.size(); ++n) {
+    const tool_run::XmlElement* cell = cells[n];
     const Row& shown = rows.at(size_t(std::stoi(cell->attrs.at("data-setting")) - 1));
     SCOPED_TRACE("cell of setting " + shown.at("setting"));
     EXPECT_EQ(cell->attrs.at("data-covers"), "3");
@@ -399,6 +427,13 @@ TEST_F(HeatMap, ItsCellsAreTheBestRowsOfTheirSettingsAndItsBestCellTheBestRow) {
         EXPECT_FALSE(better(row, shown)) << "setting " << row.at("setting");
       }
     }
+    // The colour on a fixed scale: red for nothing caught (or worse), green
+    // for all three pages and nothing else sent, neither between.
+    const int merit = std::stoi(shown.at("caught")) - std::stoi(shown.at("false_sends")) -
+                      std::stoi(shown.at("duplicates"));
+    const std::string& fill = fills[n];
+    EXPECT_EQ(fill == "#d73027", merit <= 0) << fill;
+    EXPECT_EQ(fill == "#1a9850", merit == 3) << fill;
     const bool marked = cell->attrs.at("class") == "cell best";
     EXPECT_EQ(marked, !better(best, shown));
     best_marked = best_marked || (marked && shown.at("setting") == best.at("setting"));

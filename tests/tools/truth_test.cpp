@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,67 @@ TEST(TruthScore, CountsCatchesDuplicatesFalseSendsAndDelays) {
   EXPECT_FALSE(none.has_delay);
 }
 
+// A replay keeps the pages it can: each bad line is refused with the reason
+// the whole file would have been refused for, and the lines around it stay.
+TEST(TruthFile, AReplayKeepsThePagesAroundABadLine) {
+  std::vector<int64_t> times;  // ten frames 100 ms apart
+  for (int i = 0; i < 10; ++i) times.push_back(i * 100);
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<int> kept;  // their lines
+    std::vector<std::string> refused;
+  } kCases[] = {
+      {"good", "0-2\n400-500 ms\n", {1, 2}, {}},
+      {"malformed", "0-2\n4-x\n6-7\n", {1, 3}, {"line 2: \"4-x\" is not a page"}},
+      {"backwards", "5-3\n6-7\n", {2}, {"line 1: 5-3 ends before it starts"}},
+      {"overlap_same_kind",
+       "2-4\n# a later one\n3-6\n7-8\n",
+       {1, 4},
+       {"lines 1 and 3: the pages overlap (2-4 and 3-6)"}},
+      {"overlap_an_earlier_line",
+       "5-6\n1-8\n",
+       {1},
+       {"lines 1 and 2: the pages overlap (5-6 and 1-8)"}},
+      {"overlap_units",
+       "2-4\n350-450 ms\n6-7\n",
+       {1, 3},
+       {"lines 1 and 2: the pages overlap (2-4 and 350-450 ms)"}},
+      {"past_end_ms",
+       "0-2\n800-1000 ms\n",
+       {1},
+       {"line 2: 800-1000 ms reaches past the input's end (its last frame is at 900 ms)"}},
+      {"past_end",
+       "3-10\n0-2\n",
+       {2},
+       {"line 1: 3-10 reaches past the input's end (10 frames, 0 to 9)"}},
+      {"no_frame", "0-2\n310-390 ms\n", {1}, {"line 2: 310-390 ms holds no frame"}},
+      {"all_bad", "x\n20-30\n", {}, {"line 1: \"x\" is not a page", "line 2: 20-30 reaches"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const KeptTruth read = parse_truth_keeping(c.text, std::strlen(c.text));
+    const KeptTruth fit = fit_truth_keeping(read.truth, times);
+    std::vector<int> kept;
+    for (const TruthPage& p : fit.truth.pages) kept.push_back(p.line);
+    EXPECT_EQ(kept, c.kept);
+    std::vector<std::string> refused = read.refused;
+    refused.insert(refused.end(), fit.refused.begin(), fit.refused.end());
+    ASSERT_EQ(refused.size(), c.refused.size());
+    for (size_t k = 0; k < refused.size(); ++k)
+      EXPECT_EQ(refused[k].rfind(c.refused[k], 0), 0u) << refused[k];
+    // The whole file is refused exactly when some line is.
+    Truth whole;
+    std::string error;
+    const bool ok = parse_truth(c.text, std::strlen(c.text), &whole, &error) &&
+                    check_truth(whole, times, &error);
+    EXPECT_EQ(ok, c.refused.empty()) << error;
+    if (!ok) {
+      EXPECT_NE(std::find(refused.begin(), refused.end(), error), refused.end()) << error;
+    }
+  }
+}
+
 TruthScore score(int caught, int false_sends, int duplicates, double median) {
   TruthScore s;
   s.caught = caught;
@@ -134,7 +197,8 @@ TEST(MarkedInTheBrowser, PagesAsFrameRangesTheFileNameAndTheData) {
   d.frame_times = {0, 100};
   d.geometry = {true, 900, 360, 70, 48, 810, 266, 0, 100.5};
   d.pages = {{0, 1}};
-  const std::string json = marking_json(d, {{1, "stages/work-000001.png"}}, {});
+  const std::vector<FrameRun> staged = frame_runs({1, 3, 4, 5});
+  const std::string json = marking_json(d, staged, {});
   EXPECT_EQ(json.find_first_of("<>&"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("input":"\u003c/script\u003e\u003cb\u003e\u0026\"\u000a")"),
             std::string::npos)
@@ -142,7 +206,7 @@ TEST(MarkedInTheBrowser, PagesAsFrameRangesTheFileNameAndTheData) {
   EXPECT_NE(json.find(R"("t0":0,"t1":100.5})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("times":[0,100])"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("pages":[[0,1]])"), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("work":[[1,"stages/work-000001.png"]])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("frames":[[1,1],[3,5]]})"), std::string::npos) << json;
 }
 
 // Each key decides only where the ones before it tie; no delay ranks last.

@@ -4,7 +4,10 @@
 # replay's and a steady corpus sweep's (both clips), and
 # check_report.mjs loads each index.html in headless Chromium; then
 # mark_pages.mjs marks pages on a replay's report with the mouse, and the
-# truth files it saves are read back. Screenshots go beside the reports.
+# truth files it saves are read back; last, long_report.mjs marks a
+# 10-minute recording's report (the hard clip looped by ffmpeg) and measures
+# how fast the page answers, into OUT_DIR/long-figures.json. Screenshots go
+# beside the reports.
 #   check_reports.sh MD_REPLAY OUT_DIR
 # Without chromium or node it skips (exit 77), except under CI, where the
 # test command has installed both and their absence is a failure.
@@ -58,4 +61,22 @@ done
 "$node" "$here/mark_pages.mjs" "$chromium" loaded "$out/marked/index.html" '[[15,40],[49,79]]' ms \
   "$out/marked.png"
 "$node" "$here/mark_pages.mjs" "$chromium" steady "$out/steady/index.html" "$out/steady-mark.png"
-echo "screenshots: $out/mark-drag.png $out/mark-done.png $out/marked.png $out/steady-mark.png"
+
+# A 10-minute recording at 30 fps replayed with --stages, as one marks it:
+# 18 000 frames, 36 000 pictures in stages/. Without ffmpeg it is left out,
+# except under CI.
+long_shot=
+if command -v ffmpeg >/dev/null; then
+  ffmpeg -loglevel error -i "$out/hard.y4m" -vf "loop=loop=-1:size=180:start=0,setpts=N/30/TB" \
+    -r 30 -frames:v 18000 -f yuv4mpegpipe -pix_fmt yuv420p - |
+    "$tool" - --stages --out "$out/long" >/dev/null
+  "$node" "$here/long_report.mjs" "$chromium" "$out/long/index.html" "$out/long-figures.json" \
+    "$out/long.png"
+  long_shot=" $out/long.png"
+elif [ "${CI:-}" = true ]; then
+  echo "needs ffmpeg (Debian: ffmpeg) for the 10-minute recording, not found"
+  exit 1
+else
+  echo "no ffmpeg: the 10-minute recording's report is left out"
+fi
+echo "screenshots: $out/mark-drag.png $out/mark-done.png $out/marked.png $out/steady-mark.png$long_shot"

@@ -45,7 +45,7 @@ class Report {
         `JSON.parse(document.getElementById('mark-data').textContent)`);
     this.box = await this.evaluate(`(() => {
         document.getElementById('marking').scrollIntoView({ block: 'start' });
-        const r = document.querySelector('#timeline-box img.timeline').getBoundingClientRect();
+        const r = document.querySelector('#timeline-box svg.timeline').getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
       })()`);
     const g = this.data.timeline;
@@ -67,14 +67,18 @@ class Report {
     return (this.boundary(i) + this.boundary(i + 1)) / 2;
   }
 
-  // Every send line of the timeline's SVG lies where the data puts its frame
-  // (the SVG writes x with one decimal).
-  checkSendsAgainstSvg() {
+  // Every send line of the timeline's SVG file lies where the data puts its
+  // frame (the SVG writes x with one decimal), and so does the page's.
+  async checkSendsAgainstSvg() {
     const svg = readFileSync(join(dirname(this.page), 'timeline.svg'), 'utf8');
-    const sends = [...svg.matchAll(/class="send" x1="([\d.]+)"[^]*?sent #(\d+)/g)];
+    const sends = [...svg.matchAll(/class="send" data-frame="(\d+)" x1="([\d.]+)"/g)];
     if (sends.length === 0) throw new Failure('no sends on the timeline to check the places by');
-    for (const [, x, frame] of sends)
+    for (const [, frame, x] of sends)
       expectEqual(`frame ${frame}'s place`, this.frameX(Number(frame)).toFixed(1), x);
+    const drawn = await this.evaluate(
+        `document.querySelector('#tl-send-lines path').getAttribute('d')`);
+    expectEqual('the page\'s send lines', drawn.match(/M[\d.]+/g),
+                sends.map(([, frame]) => `M${Number(this.frameX(Number(frame)).toFixed(1))}`));
   }
 
   // A point on the screen at x (SVG units) halfway down the plot.
@@ -184,7 +188,7 @@ async function chooseUnit(report, unit) {
 
 async function mark(report, out) {
   await report.measure();
-  report.checkSendsAgainstSvg();
+  await report.checkSendsAgainstSvg();
   const x = (i) => report.middle(i), edge = (i) => report.boundary(i);
   await report.expectPages('no marks at first', []);
   await report.drag(x(19), x(39));
@@ -241,7 +245,7 @@ async function mark(report, out) {
 
 async function loaded(report, pages, unit, shot) {
   await report.measure();
-  report.checkSendsAgainstSvg();
+  await report.checkSendsAgainstSvg();
   await report.expectPages('the pages of --truth', pages);
   expectEqual('the unit they came in', await report.evaluate('window.markPages.unit()'), unit);
   await report.hover(pages[0][0]);
@@ -253,7 +257,7 @@ async function loaded(report, pages, unit, shot) {
 
 async function steady(report, shot) {
   await report.measure();
-  report.checkSendsAgainstSvg();
+  await report.checkSendsAgainstSvg();
   const x = (i) => report.middle(i);
   await report.expectPages('the hard clip\'s pages', [[29, 59], [69, 109], [138, 179]]);
   await report.click(x(150));

@@ -27,6 +27,9 @@ bool parse_int(const std::string& s, int64_t lo, int64_t hi, int* value) {
   return true;
 }
 
+// Shards a corpus may be cut into.
+constexpr int64_t kMaxShards = 1000000;
+
 bool parse_pair(const std::string& s, char sep, int64_t lo, int64_t hi, int* a, int* b) {
   const size_t at = s.find(sep);
   return at != std::string::npos && parse_int(s.substr(0, at), lo, hi, a) &&
@@ -100,6 +103,16 @@ std::vector<Flag> input_flags() {
        {kInput, "--stream N",
         "a recording's stream N (as ffprobe numbers them; default:\n"
         "its first video stream)"}},
+      {"--analysis",
+       "WxH with even positive integers",
+       [](Options* o, const std::string& v) {
+         int& w = o->analysis_width;
+         int& h = o->analysis_height;
+         return parse_pair(v, 'x', 2, 65534, &w, &h) && w % 2 == 0 && h % 2 == 0;
+       },
+       {kInput, "--analysis WxH",
+        "replay as an app's analysis stream of WxH sees the input:\n"
+        "its centre cut to that shape, scaled by area averaging"}},
       {"--clip",
        clip_names(),
        [](Options* o, const std::string& v) {
@@ -273,6 +286,40 @@ std::vector<Flag> corpus_flags() {
         "false_sends and median_delay_ms; --out DIR has the heat\n"
         "map of the totals, each clip's timeline under the best\n"
         "setting (clips/) and a table of the clips."}},
+      {"--shard",
+       "K/N, shard K of N with 1 <= K <= N",
+       [](Options* o, const std::string& v) {
+         int k, n;
+         if (!parse_pair(v, '/', 1, kMaxShards, &k, &n) || k > n) return false;
+         o->shard = {size_t(k), size_t(n)};
+         return o->shard_given = true;
+       },
+       {kCorpus, "--shard K/N",
+        "with --corpus and --partial: replay shard K of N alone,\n"
+        "the clips whose place in FILE (from 0) leaves K-1 when\n"
+        "divided by N"}},
+      {"--partial",
+       "a file name",
+       name_into(&Options::partial),
+       {kCorpus, "--partial FILE",
+        "with --shard: write the shard's partial result to FILE\n"
+        "(each setting's scores per clip, with every page's\n"
+        "delay), not the scores, results or report, which\n"
+        "--merge makes of all the shards' files"}},
+      {"--records",
+       nullptr,
+       switch_on(&Options::records),
+       {kCorpus, "--records",
+        "with --partial: each setting's per-frame records too,\n"
+        "which the clips' timelines under the merge's --out need"}},
+      {"--merge",
+       nullptr,
+       switch_on(&Options::merge),
+       {kCorpus, "--merge PARTIAL...",
+        "put the partial results of a run's shards together:\n"
+        "prints, and with --results FILE, --out DIR (and --map)\n"
+        "writes, what one run over the whole corpus does; every\n"
+        "shard once, all of one run and one md-replay"}},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/flag_suggestion.h"
 #include "cli/flag_table.h"
 #include "motion_detect_c.h"
 #include "replay/exact_fields.h"
@@ -66,6 +67,45 @@ bool check_corpus(const Options& o, std::string* error) {
                         "its pages and its times)",
                false;
   }
+  return true;
+}
+
+// The flags of one shard, which its partial result does not count among
+// the run's.
+bool is_shard_flag(const std::string& flag) {
+  return flag == "--shard" || flag == "--partial" || flag == "--records";
+}
+
+// --shard K/N --partial FILE: a corpus run's share, whose result goes to
+// the file alone; the results and the report come of the merge.
+bool check_shard(const Options& o, std::string* error) {
+  if (!o.shard_given && o.partial.empty()) {
+    if (o.records) return *error = "--records goes with --partial", false;
+    return true;
+  }
+  if (o.corpus.empty()) return *error = "--shard and --partial go with --corpus", false;
+  if (!o.shard_given) return *error = "--partial needs --shard K/N, the clips it holds", false;
+  if (o.partial.empty())
+    return *error = "--shard needs --partial FILE, where its result goes", false;
+  for (const std::string& flag : o.given)
+    for (const char* f : {"--results", "--out", "--map"})
+      if (flag == f)
+        return *error = flag + " does not go with --partial (give it to --merge, which writes " +
+                        "what one run would)",
+               false;
+  return true;
+}
+
+// --merge PARTIAL...: the partial results name the run and its flags; the
+// merge takes only where its results and report go.
+bool check_merge(const Options& o, std::string* error) {
+  for (const std::string& flag : o.given)
+    if (flag != "--merge" && flag != "--results" && flag != "--out" && flag != "--map")
+      return *error = flag + " does not go with --merge (the partial results carry the run's " +
+                      "flags; --results, --out and --map go with it)",
+             false;
+  if (o.partials.empty())
+    return *error = "--merge needs the partial results: md-replay --merge PARTIAL...", false;
   return true;
 }
 
@@ -136,6 +176,25 @@ bool check_sweep(Options* o, std::string* error) {
   return read_map(o, error);
 }
 
+// --help or -h anywhere before a "--" asks for the help, whatever else the
+// line holds: one asking for it is often one whose other flags are wrong.
+bool asks_for_help(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+// The refusal of a flag the table does not have, with the flags it may be a
+// typo of.
+std::string unknown_flag_text(const std::string& flag) {
+  const std::string near = flags_near(flag);
+  if (near.empty()) return "unknown flag " + flag + " (see --help)";
+  return "unknown flag " + flag + ": did you mean " + near + "? (see --help)";
+}
+
 bool was_given(const Options& o, const char* flag) {
   return std::find(o.given.begin(), o.given.end(), flag) != o.given.end();
 }
@@ -143,10 +202,13 @@ bool was_given(const Options& o, const char* flag) {
 // Flags that mean nothing together, or nothing alone.
 bool check_combination(Options* options, std::string* error) {
   const Options& o = *options;
+  if (o.merge) return check_merge(o, error);
   if (o.raw && (o.width == 0 || (!o.have_fps && o.timestamps.empty())))
     return *error = "--format needs --size WxH and --fps N or --timestamps FILE", false;
   if (o.width && !o.raw) return *error = "--size goes with --format", false;
   if (o.raw && o.stream >= 0) return *error = "--stream is for a recording, not raw frames", false;
+  if (o.analysis_width && o.raw && o.format != PixelFormat::kNv21 && o.format != PixelFormat::kGray)
+    return *error = "--analysis takes 4:2:0 or grey frames: --format nv21 or gray", false;
   if (o.raw && o.input.empty())
     return *error = "--format needs an input file (or - for standard input)", false;
   if (o.have_fps && !o.timestamps.empty())
@@ -157,7 +219,7 @@ bool check_combination(Options* options, std::string* error) {
   if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
   if (o.clip_given && !o.input.empty())
     return *error = "--clip picks a bundled clip: give it without INPUT", false;
-  if (!check_steady(o, error) || !check_corpus(o, error)) return false;
+  if (!check_steady(o, error) || !check_corpus(o, error) || !check_shard(o, error)) return false;
   if (o.sweep_text.empty()) {
     if (!o.results.empty()) return *error = "--results goes with --sweep", false;
     if (!o.map_text.empty()) return *error = "--map goes with --sweep", false;
@@ -182,17 +244,31 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
   o.start_time = kStatic.lastTimer;
 
   steadySettingsDefaults(&o.steady_settings);
+  if (asks_for_help(argc, argv)) {
+    o.help = true;
+    *options = o;
+    return true;
+  }
 
+  // With --merge the inputs are the partial results, as many as given.
+  const bool merging = std::find(argv + 1, argv + argc, std::string("--merge")) != argv + argc;
   bool inputs_done = false;
   for (int i = 1; i < argc; ++i) {
+    const int first = i;  // of the words this step reads
     std::string arg = argv[i];
     if (arg == "-" || arg.empty() || arg[0] != '-' || inputs_done) {
+      o.run_args.push_back(arg);
+      if (merging) {
+        o.partials.push_back(arg);
+        continue;
+      }
       if (!o.input.empty())
         return *error = "one input at most (got " + o.input + " and " + arg + ")", false;
       o.input = arg;
       continue;
     }
     if (arg == "--") {
+      o.run_args.push_back(arg);
       inputs_done = true;
       continue;
     }
@@ -205,7 +281,7 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       inline_value = true;
     }
     const Flag* flag = find_flag(arg);
-    if (!flag) return *error = "unknown flag " + arg + " (see --help)", false;
+    if (!flag) return *error = unknown_flag_text(arg), false;
     o.given.push_back(arg);
     if (!flag->expects) {
       if (inline_value) return *error = arg + " takes no value", false;
@@ -217,13 +293,10 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error) 
       *error = "bad value for " + arg + ": \"" + value + "\" (expected " + flag->expects + ")";
       return false;
     }
+    if (!is_shard_flag(arg)) o.run_args.insert(o.run_args.end(), argv + first, argv + i + 1);
   }
   o.min_thr_given = was_given(o, "--min-thr");
   o.max_thr_given = was_given(o, "--max-thr");
-  if (o.help) {
-    *options = o;
-    return true;
-  }
   if (!check_combination(&o, error)) return false;
   *options = o;
   return true;

@@ -8,6 +8,7 @@
 
 #include "input/input_choice.h"
 #include "replay/detector_flags.h"
+#include "sweep/corpus.h"
 #include "sweep/sweep_grid.h"
 
 namespace qm_tools {
@@ -39,6 +40,20 @@ struct Options : InputChoice, DetectorFlags {
   // the other under the one setting or the sweep's every setting.
   std::string corpus;
 
+  // One shard of a corpus run (--shard K/N), its partial result written to
+  // --partial FILE, with each setting's per-frame records when --records
+  // asks; and the run's command line without these flags, which the file
+  // names its run by.
+  Shard shard;
+  bool shard_given = false;
+  std::string partial;
+  bool records = false;
+  std::vector<std::string> run_args;
+
+  // --merge: the inputs are the partial results of a run's shards.
+  bool merge = false;
+  std::vector<std::string> partials;
+
   // Every flag given, in order, for the checks of flags that go together.
   std::vector<std::string> given;
 
@@ -46,7 +61,8 @@ struct Options : InputChoice, DetectorFlags {
 };
 
 // Fills *options from argv; false with a one-line *error for a bad flag,
-// a bad value or flags that do not go together.
+// a bad value or flags that do not go together. --help (or -h) anywhere
+// before a "--" sets help alone and reads nothing else.
 bool parse_options(int argc, char** argv, Options* options, std::string* error);
 
 }  // namespace qm_tools

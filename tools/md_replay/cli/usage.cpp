@@ -20,6 +20,7 @@ by frame, as an app would, and shows when and what it would send; with
 pages that should have been sent.
 
 usage: md-replay [flags] [INPUT]
+       md-replay --merge PARTIAL... [--results FILE] [--out DIR]
   INPUT   a Y4M file (ffmpeg -f yuv4mpegpipe), - for standard input (Y4M),
           a recording (MP4, MOV, MKV, WebM, AVI, ... as FFmpeg's libraries
           read it), or with --format a raw dump of frames. Without INPUT: a

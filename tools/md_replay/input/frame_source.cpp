@@ -338,7 +338,7 @@ bool parse_timestamps(const char* text, size_t size, std::vector<int64_t>* times
     if (first == std::string::npos) continue;
     value = value.substr(first, value.find_last_not_of(" \t\r") - first + 1);
     int64_t v = 0;
-    if (!parse_integer(value, INT64_MIN, INT64_MAX, &v, {true, 18})) {
+    if (!parse_integer(value, INT64_MIN, INT64_MAX, &v)) {
       *error = "line " + std::to_string(line) + ": not a millisecond value: \"" +
                value.substr(0, 40) + "\"";
       return false;

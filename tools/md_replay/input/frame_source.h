@@ -80,6 +80,9 @@ struct FrameSource {
   // tag, as the run's description says them; "" for Y4M and raw input.
   std::string recording;
   std::string rotation;
+  // With --analysis, how the input's frames become the analysis stream's
+  // that the detector sees (their size above), for the input line; else "".
+  std::string analysis;
 };
 
 enum class ReadStatus { kFrame, kEnd, kError };
@@ -97,7 +100,8 @@ bool open_raw(ByteInput in, PixelFormat format, int width, int height, FrameSour
 // failure.
 ReadStatus read_frame(FrameSource* source, std::vector<uint8_t>* frame, std::string* error);
 
-// One millisecond value a line (optionally signed; blank lines skipped).
+// One millisecond value a line, any signed 64-bit value (blank lines
+// skipped).
 bool parse_timestamps(const char* text, size_t size, std::vector<int64_t>* times,
                       std::string* error);
 

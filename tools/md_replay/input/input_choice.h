@@ -19,7 +19,10 @@ struct InputChoice {
   bool have_fps = false;
   FrameRate fps;
   std::string timestamps;
-  int stream = -1;              // --stream: a recording's stream; -1 its first video stream
+  int stream = -1;  // --stream: a recording's stream; -1 its first video stream
+  // --analysis: the frames as an app's analysis stream of this size sees
+  // them (input/analysis_view.h); 0 by 0: as the input holds them.
+  int analysis_width = 0, analysis_height = 0;
   std::string clip = "sample";  // the bundled clip without INPUT (input/bundled_clips.h)
 };
 

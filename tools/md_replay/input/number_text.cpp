@@ -22,4 +22,10 @@ bool parse_integer(const std::string& s, int64_t lo, int64_t hi, int64_t* value,
   return true;
 }
 
+int64_t time_difference(int64_t later, int64_t earlier) {
+  int64_t d;
+  if (__builtin_sub_overflow(later, earlier, &d)) return later > earlier ? INT64_MAX : INT64_MIN;
+  return d;
+}
+
 }  // namespace qm_tools

@@ -1,6 +1,7 @@
 // Whole numbers as md-replay reads them, in its flags, its --sweep ranges,
 // the Y4M header, the timestamps file and the truth file: decimal digits,
-// and where the form allows it a leading '-' or '+'.
+// and where the form allows it a leading '-' or '+'; and the difference of
+// two timestamps, which may be any signed 64-bit values.
 #ifndef QM_TOOLS_INPUT_NUMBER_TEXT_H_
 #define QM_TOOLS_INPUT_NUMBER_TEXT_H_
 
@@ -21,6 +22,10 @@ struct NumberForm {
 // anything else (blanks included).
 bool parse_integer(const std::string& text, int64_t lo, int64_t hi, int64_t* value,
                    NumberForm form = {});
+
+// later - earlier, held to the 64-bit range: two timestamps far apart (one
+// below zero, one above) differ by more than 64 bits hold.
+int64_t time_difference(int64_t later, int64_t earlier);
 
 }  // namespace qm_tools
 

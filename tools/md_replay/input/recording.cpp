@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <mutex>
+
+#include "input/number_text.h"
+#include "input/recording_end.h"
 
 #ifdef QM_HAVE_FFMPEG
 extern "C" {
@@ -27,7 +32,7 @@ FrameIntervals frame_intervals(const std::vector<int64_t>& times) {
   FrameIntervals f;
   if (times.size() < 2) return f;
   std::vector<int64_t> d;
-  for (size_t i = 1; i < times.size(); ++i) d.push_back(times[i] - times[i - 1]);
+  for (size_t i = 1; i < times.size(); ++i) d.push_back(time_difference(times[i], times[i - 1]));
   f.count = d.size();
   std::vector<int64_t> sorted = d;
   std::sort(sorted.begin(), sorted.end());
@@ -35,7 +40,10 @@ FrameIntervals frame_intervals(const std::vector<int64_t>& times) {
   f.max_ms = sorted.back();
   f.median_ms = sorted[sorted.size() / 2];
   const int64_t slack = f.median_ms / 4;
-  for (int64_t v : d) f.irregular += v < 1 || v < f.median_ms - slack || v > f.median_ms + slack;
+  for (int64_t v : d) {
+    const int64_t off = time_difference(v, f.median_ms);
+    f.irregular += v < 1 || off < -slack || off > slack;
+  }
   return f;
 }
 
@@ -184,7 +192,16 @@ struct Recording {
   int64_t last_ms = 0;
   int64_t frames = 0;  // handed out
   int64_t decoded = 0;
+  int64_t left_out = 0;  // packets the edit list marks to decode but not show
+  int64_t last_length_ms = 0;
+  std::vector<int64_t> times;  // every frame's handed out, for the median interval
   bool draining = false;
+  // The first damage FFmpeg reported while reading: by the decoder, it stops
+  // the frame at hand; by the demuxer while it read at damage_pos, the first
+  // packet from there on (and the end, when none comes after it).
+  std::string damage;
+  bool damage_now = false;
+  int64_t damage_pos = 0;
 
   ~Recording() {
     av_frame_free(&first);
@@ -206,12 +223,74 @@ RecordingFrame::~RecordingFrame() { av_frame_free(&picture); }
 
 namespace {
 
+// The recording whose FFmpeg calls run on this thread, for the log callback.
+thread_local Recording* t_reading = nullptr;
+
+// Names the recording being read for the log callback while it lives.
+class Reading {
+ public:
+  explicit Reading(Recording* r) : outer_(t_reading) { t_reading = r; }
+  ~Reading() { t_reading = outer_; }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+
+ private:
+  Recording* outer_;
+};
+
+// FFmpeg tells of damage only in its log: a demuxer that skips bad bytes to
+// the next element it can read, a file that ends inside an element, a
+// decoder that conceals. Its errors about the recording being read, from
+// its demuxer or its video decoder, are kept (the first one); nothing is
+// printed.
+void keep_damage(void* context, int level, const char* format, va_list args) {
+  Recording* r = t_reading;
+  if (!r || level > AV_LOG_ERROR || !r->damage.empty() || !context) return;
+  const bool decoder = context == r->codec;
+  const bool demuxer = r->format && (context == r->format || context == r->format->pb);
+  if (!decoder && !demuxer) return;
+  char line[512];
+  int prefix = 0;
+  av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+  std::string text = line;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  text.erase(text.find_last_not_of(' ') + 1);
+  const AVClass* kind = *static_cast<const AVClass* const*>(context);
+  const char* name = kind && kind->item_name ? kind->item_name(context) : "FFmpeg";
+  r->damage = std::string("the ") + name + (decoder ? " decoder" : " demuxer") + " reports \"" +
+              text + "\"";
+  AVIOContext* io = r->format ? r->format->pb : nullptr;
+  r->damage_now = decoder || !io;
+  r->damage_pos = io ? avio_tell(io) : 0;
+}
+
+// Damage reported, as the error that stops the read before frame `at`
+// (the decoder's: at it).
+int damage_error(const Recording& r, int64_t at, std::string* error) {
+  *error = std::string("damage ") + (r.damage_now ? "at" : "before") + " frame " +
+           std::to_string(at) + ": " + r.damage;
+  return AVERROR_INVALIDDATA;
+}
+
+// A decoded picture its decoder marks as damaged (errors concealed).
+bool concealed(const AVFrame* p) {
+  return p->decode_error_flags != 0 || (p->flags & AV_FRAME_FLAG_CORRUPT);
+}
+
 // The next decoded picture of the stream into *out: 1, 0 at its end, or a
 // negative FFmpeg code with *error.
 int decode_next(Recording* r, AVFrame* out, std::string* error) {
+  const Reading reading(r);
   const std::string which = "frame " + std::to_string(r->decoded);
   for (;;) {
+    if (r->damage_now) return damage_error(*r, r->decoded, error);
     int rc = avcodec_receive_frame(r->codec, out);
+    if (rc == 0 && r->damage_now) return damage_error(*r, r->decoded, error);
+    if (rc == 0 && concealed(out)) {
+      *error = "damage at " + which + ", whose picture the " + r->info.codec +
+               " decoder marks as damaged (errors concealed)";
+      return AVERROR_INVALIDDATA;
+    }
     if (rc == 0) {
       ++r->decoded;
       return 1;
@@ -236,6 +315,18 @@ int decode_next(Recording* r, AVFrame* out, std::string* error) {
       return rc;
     }
     if (r->packet->stream_index == r->info.stream) {
+      const AVPacket* p = r->packet;
+      if (!r->damage.empty() && (p->pos < 0 || p->pos >= r->damage_pos)) {
+        av_packet_unref(r->packet);
+        return damage_error(*r, r->decoded, error);
+      }
+      if (p->flags & AV_PKT_FLAG_CORRUPT) {
+        av_packet_unref(r->packet);
+        *error = "damage at " + which + ": the " + r->info.container +
+                 " demuxer marks its packet as corrupt";
+        return AVERROR_INVALIDDATA;
+      }
+      r->left_out += (p->flags & AV_PKT_FLAG_DISCARD) != 0;
       rc = avcodec_send_packet(r->codec, r->packet);
       av_packet_unref(r->packet);
       if (rc < 0 && rc != AVERROR(EAGAIN)) {
@@ -398,28 +489,40 @@ bool open_stream(Recording* r, int wanted, std::string* error) {
   return true;
 }
 
-// A recording that stops short of what it announces was cut off. Its
-// duration says so when known (less three frames' slack, since containers
-// round it and count the last frame's own length), and with it its frame
-// count, when known, must agree (an edit list may drop frames it counts);
-// else its frame count alone.
+// A recording that stops short of what its container announces was cut
+// off or lost frames (recording_end.h): false with *error then, and when
+// FFmpeg reported damage past the last packet (a file that ends inside an
+// element).
 bool check_complete(const Recording& r, std::string* error) {
   const RecordingInfo& i = r.info;
-  const std::string after = "truncated after frame " + std::to_string(r.frames - 1) + ": ";
-  const bool few = i.announced > 0 && r.decoded < i.announced;
-  const int64_t slack =
-      i.nominal.num > 0 ? 3 * std::max<int64_t>(frame_time_ms(i.nominal, 1), 1) : 300;
-  const bool short_ms = i.announced_ms > 0 && r.last_ms + slack < i.announced_ms;
-  if (i.announced_ms > 0 ? short_ms && (i.announced == 0 || few) : few) {
-    *error = after + "it ends at " + std::to_string(r.last_ms) + " ms";
-    if (i.announced_ms > 0) *error += " of the " + std::to_string(i.announced_ms) + " ms";
-    if (few)
-      *error += ", with " + std::to_string(r.decoded) + " of the " + std::to_string(i.announced) +
-                " frames";
-    *error += " it announces";
-    return false;
-  }
-  return true;
+  StreamEnd end;
+  end.announced = i.announced;
+  end.announced_ms = i.announced_ms;
+  end.decoded = r.decoded;
+  end.left_out = r.left_out;
+  end.start_ms = r.first_pts == AV_NOPTS_VALUE
+                     ? 0
+                     : av_rescale_q(r.first_pts, r.time_base, AVRational{1, 1000});
+  end.last_ms = r.last_ms;
+  end.last_length_ms = r.last_length_ms;
+  end.frame_ms = r.times.size() >= 2 ? frame_intervals(r.times).median_ms
+                 : i.nominal.num > 0 ? frame_time_ms(i.nominal, 1)
+                                     : 0;
+  const std::string lacks = stream_shortfall(end);
+  if (lacks.empty() && r.damage.empty()) return true;
+  *error = "truncated after frame " + std::to_string(r.frames - 1) + ": " + lacks;
+  if (!r.damage.empty()) *error += lacks.empty() ? r.damage : " (" + r.damage + ")";
+  return false;
+}
+
+// The picture's own length in ms as its container gives it, 0 if it does not.
+int64_t frame_length_ms(const Recording& r, const AVFrame* p) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+  const int64_t length = p->duration;
+#else
+  const int64_t length = p->pkt_duration;
+#endif
+  return length > 0 ? av_rescale_q(length, r.time_base, AVRational{1, 1000}) : 0;
 }
 
 // The picture's time in ms from the first frame's; false for a frame with
@@ -445,8 +548,13 @@ bool frame_time_of(Recording* r, const AVFrame* p, int64_t* ms, std::string* err
 }  // namespace
 
 RecordingPtr open_recording(const RecordingOpen& how, std::string* error) {
-  av_log_set_level(AV_LOG_QUIET);
+  static std::once_flag log_set;
+  std::call_once(log_set, [] {
+    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(keep_damage);
+  });
   RecordingPtr r(new Recording);
+  const Reading reading(r.get());
   r->max_pixels = how.max_pixels > 0 ? how.max_pixels : kMaxFrameBytes;
   r->format = avformat_alloc_context();
   r->packet = av_packet_alloc();
@@ -526,9 +634,19 @@ ReadStatus read_recording_frame(Recording* r, RecordingFrame* frame, std::string
   }
   int64_t ms = 0;
   if (!frame_time_of(r, p, &ms, error)) return ReadStatus::kError;
+  // A stream's presentation times rise frame by frame; one that does not
+  // has broken timing, and its frames cannot be replayed as they were shown.
+  if (r->frames > 0 && ms <= r->last_ms) {
+    *error = "frame " + std::to_string(r->frames) + " is stamped " + std::to_string(ms) +
+             " ms, not after frame " + std::to_string(r->frames - 1) + " at " +
+             std::to_string(r->last_ms) + " ms: the recording's timing is damaged";
+    return ReadStatus::kError;
+  }
   if (!describe_frame(r, frame, error)) return ReadStatus::kError;
   frame->time_ms = ms;
   r->last_ms = ms;
+  r->last_length_ms = frame_length_ms(*r, p);
+  r->times.push_back(ms);
   ++r->frames;
   return ReadStatus::kFrame;
 }

@@ -87,8 +87,12 @@ RecordingPtr open_recording(const RecordingOpen& how, std::string* error);
 const RecordingInfo& recording_info(const Recording& r);
 
 // Next frame into *frame. kEnd at the end of the stream; kError for a read
-// or decoder failure, a frame that changes size, a frame without a time, or
-// a recording that ends before the frames or the duration it announces.
+// or decoder failure, a frame that changes size, a frame without a time or
+// stamped no later than the one before, damage FFmpeg reports (its demuxer
+// skipping bad bytes, a file that ends inside an element, its decoder
+// concealing errors: the read stops at the first frame past the damage,
+// whose bytes may begin inside the frame before), or a recording that ends
+// before the frames or the duration it announces (input/recording_end.h).
 ReadStatus read_recording_frame(Recording* r, RecordingFrame* frame, std::string* error);
 
 // The frame intervals of a replay: min, median and max, and how many are

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "input/analysis_view.h"
 #include "input/frame_source.h"
 #include "input/input_choice.h"
 #include "input/recording.h"
@@ -28,7 +30,13 @@ struct ReplayInput {
   std::string name;  // the input as messages name it
   FILE* file = nullptr;
   std::vector<uint8_t> clip;  // a bundled clip's bytes
+  // The frames as the detector gets them: the input's, or with --analysis
+  // the analysis stream's made from them (then `stored` reads the input's,
+  // and a Y4M or raw frame is read into stored_frame first).
   FrameSource source;
+  FrameSource stored;
+  std::unique_ptr<AnalysisView> analysis;
+  std::vector<uint8_t> stored_frame;
   std::string timestamps_path;  // --timestamps, or ""
   std::vector<int64_t> timestamps;
   RecordingPtr recording;  // a recording, read by its own reader
@@ -36,7 +44,8 @@ struct ReplayInput {
 };
 
 // One frame as read: a Y4M or raw frame in the detector's layout, or a
-// recording's decoded picture, held where the decoder left it.
+// recording's decoded picture, held where the decoder left it; with
+// --analysis, the analysis stream's frame made from either, in bytes.
 struct DecodedFrame {
   std::vector<uint8_t> bytes;
   RecordingFrame picture;
@@ -47,7 +56,9 @@ struct DecodedFrame {
 int open_replay_input(const InputChoice& choice, ReplayInput* input);
 
 // The next frame into *frame; as read_frame (input/frame_source.h), for
-// recordings too. Counts the frames read in input->source.frames_read.
+// recordings too. Counts the frames read in input->source.frames_read. At
+// the input's end kError when --timestamps holds more values than the input
+// had frames (frames lost at its end).
 ReadStatus next_frame(ReplayInput* input, DecodedFrame* frame, std::string* error);
 
 // A decoded frame of source's format (frame_bytes at frame) described for
@@ -64,8 +75,10 @@ CameraFrameQM camera_of(const ReplayInput& input, const DecodedFrame& frame);
 // recording) its own. 0, or the exit code when the timestamps run out.
 int frame_time(const ReplayInput& input, int64_t i, const DecodedFrame& frame, int64_t* time_ms);
 
-// With a recording, the lines that say how its frames were timed: the
-// intervals between the times replayed; none for other input.
+// With a recording, the lines that say how its frames were timed (the
+// intervals between the times replayed) and, replayed without --analysis at
+// a shape other than 4:3, a warning that an app's analysis stream likely
+// has another; none for other input.
 std::vector<std::string> recording_lines(const ReplayInput& input,
                                          const std::vector<int64_t>& times);
 

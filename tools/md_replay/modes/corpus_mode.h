@@ -3,7 +3,9 @@
 // it, decode each frame once and run every setting over it, score each
 // setting against the clip's pages. Then the totals, the best setting for
 // the set, each clip's and each condition's scores, the results and the
-// report. Only one clip is open at a time.
+// report. Only one clip is open at a time. A shard (--shard K/N) replays its
+// own clips alike and ends with its partial result (--partial FILE) in
+// place of the totals, which the merge (modes/merge_mode.h) makes.
 #ifndef QM_TOOLS_MODES_CORPUS_MODE_H_
 #define QM_TOOLS_MODES_CORPUS_MODE_H_
 

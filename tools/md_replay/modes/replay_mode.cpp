@@ -28,7 +28,8 @@ struct Run {
   ReplayInput input;
   FrameLog log;
   ReplaySettings settings;
-  Truth truth;  // with --truth
+  Truth truth;                       // with --truth: the pages kept
+  std::vector<std::string> refused;  // its lines refused
   std::vector<FrameRecord> frames;
   std::vector<SendRecord> sends;
   std::vector<StagePictures> stages;
@@ -172,17 +173,21 @@ std::string summary_line(const Run& run) {
          " accepted, " + std::to_string(run.sends.size()) + " sent";
 }
 
-// With --truth: the scores printed, for the page and the timeline. 0, or the
-// exit code when the pages do not fit the frames replayed.
-int score_truth(const Run& run, std::vector<std::string>* lines, std::vector<MarkedSpan>* spans) {
-  if (run.opt.truth.empty()) return 0;
-  const std::vector<int64_t> times = frame_times_of(run.frames);
-  if (int rc = check_truth_against(run.opt.truth, run.truth, times)) return rc;
-  const TruthScore score = score_sends(run.truth, times, send_times_of(run.frames));
-  *lines = truth_lines(run.truth, score);
+// With --truth: the pages that fit the frames replayed kept, the scores
+// printed, for the page and the timeline. 0, or the exit code when some line
+// was refused (printed, and named on the page).
+int score_truth(Run* run, std::vector<std::string>* lines, std::vector<MarkedSpan>* spans) {
+  if (run->opt.truth.empty()) return 0;
+  const std::vector<int64_t> times = frame_times_of(run->frames);
+  KeptTruth fit = fit_truth_keeping(run->truth, times);
+  run->truth = fit.truth;
+  run->refused.insert(run->refused.end(), fit.refused.begin(), fit.refused.end());
+  const int rc = report_refused(run->opt.truth, run->refused);
+  const TruthScore score = score_sends(run->truth, times, send_times_of(run->frames));
+  *lines = truth_lines(run->truth, score);
   for (const std::string& line : *lines) std::printf("%s\n", line.c_str());
-  *spans = marked_spans(run.truth, times, score);
-  return 0;
+  *spans = marked_spans(run->truth, times, score);
+  return rc;
 }
 
 // The summary line, the scores, the log closed, then the report's pages.
@@ -196,19 +201,16 @@ int finish(Run* run) {
   }
   std::vector<std::string> truth_text;
   std::vector<MarkedSpan> spans;
-  const int truth_rc = score_truth(*run, &truth_text, &spans);
+  const int truth_rc = score_truth(run, &truth_text, &spans);
   if (run->log.is_open() && !run->log.close())
     return fail(o.log, errno_text("cannot write"), kExitInput);
   if (o.out.empty()) return truth_rc;
-  const ReportPage page{run->input.name,
-                        run->described,
-                        summary,
-                        "timeline.svg",
-                        run->sends,
-                        run->stages,
-                        truth_text,
-                        marking_data(o, run->input.name, run->frames, run->settings,
-                                     truth_rc == 0 ? &run->truth : nullptr, o.truth)};
+  MarkingData marking = marking_data(o, run->input.name, run->frames, run->settings,
+                                     o.truth.empty() ? nullptr : &run->truth, o.truth);
+  marking.refused = run->refused;
+  marking.scored = spans;
+  const ReportPage page{run->input.name, run->described, summary,    "timeline.svg",
+                        run->sends,      run->stages,    truth_text, marking};
   const int rc = write_report_pages(o.out, run->frames, run->settings, page, spans);
   return truth_rc != 0 ? truth_rc : rc;
 }
@@ -218,7 +220,10 @@ int finish(Run* run) {
 int run_replay(const Options& options) {
   Run run(options);
   int rc = open_replay_input(options, &run.input);
-  if (rc == 0 && !options.truth.empty()) rc = load_truth(options.truth, &run.truth);
+  KeptTruth kept;
+  if (rc == 0 && !options.truth.empty()) rc = load_truth_keeping(options.truth, &kept);
+  run.truth = kept.truth;
+  run.refused = kept.refused;
   if (rc == 0) rc = open_outputs(&run);
   if (rc != 0) return rc;
   run.settings = replay_settings(options);

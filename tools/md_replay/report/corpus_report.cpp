@@ -65,7 +65,7 @@ void clips_table(const CorpusReportInput& in, std::string* h) {
   size_t frames = 0;
   for (size_t i = 0; i < in.clips.size(); ++i) {
     *h += row(clip_cells(in.clips[i], in.shown), "td", timeline_file(i));
-    frames += in.clips[i].times.size();
+    frames += in.clips[i].frames;
   }
   std::vector<std::string> total = {"total", "", std::to_string(frames)};
   for (const std::string& cell : score_cells(in.totals[in.shown])) total.push_back(cell);
@@ -81,7 +81,7 @@ void conditions_table(const CorpusReportInput& in, std::string* h) {
     size_t frames = 0;
     for (size_t i : g.clips) {
       scores.push_back(&in.clips[i].scores[in.shown]);
-      frames += in.clips[i].times.size();
+      frames += in.clips[i].frames;
     }
     std::vector<std::string> cells = {g.condition, std::to_string(g.clips.size()),
                                       std::to_string(frames)};
@@ -159,7 +159,7 @@ std::vector<std::string> score_cells(const TruthScore& s) {
 
 std::vector<std::string> clip_cells(const ClipRun& clip, size_t k) {
   std::vector<std::string> cells = {clip.clip->name, clip.clip->condition,
-                                    std::to_string(clip.times.size())};
+                                    std::to_string(clip.frames)};
   for (const std::string& cell : score_cells(clip.scores[k])) cells.push_back(cell);
   return cells;
 }

@@ -1,8 +1,8 @@
-// What a corpus run keeps of each clip, and the report it writes under
-// --out DIR: heatmap.svg of the totals (with --sweep), results.csv (with
-// --sweep), each clip's timeline under the best setting (clips/), and
-// index.html with the best settings, the heat map, a table of the clips and
-// one of the conditions under the best setting, and the clips' timelines.
+// The report a corpus run writes under --out DIR: heatmap.svg of the totals
+// (with --sweep), results.csv (with --sweep), each clip's timeline under the
+// best setting (clips/), and index.html with the best settings, the heat
+// map, a table of the clips and one of the conditions under the best
+// setting, and the clips' timelines.
 #ifndef QM_TOOLS_REPORT_CORPUS_REPORT_H_
 #define QM_TOOLS_REPORT_CORPUS_REPORT_H_
 
@@ -16,14 +16,6 @@
 #include "truth/truth.h"
 
 namespace qm_tools {
-
-struct ClipRun {
-  const CorpusClip* clip = nullptr;
-  std::vector<int64_t> times;  // every frame's, by index
-  Truth truth;
-  std::vector<TruthScore> scores;                 // by setting
-  std::vector<std::vector<FrameRecord>> records;  // by setting, with --out
-};
 
 struct CorpusReportInput {
   const std::string& file;  // the corpus file, as given

@@ -29,22 +29,18 @@ std::string ramp(double t) {
   return buf;
 }
 
+// A fixed scale, the same for every sweep of these pages: from none caught
+// (or worse, with false sends and duplicates) to every page caught and
+// nothing else sent, whatever the cells' own spread.
 struct Scale {
   int lo, hi;
-  double t(int v) const { return hi > lo ? double(v - lo) / (hi - lo) : 1.0; }
+  double t(int v) const { return hi > lo ? double(v - lo) / (hi - lo) : v >= hi ? 1.0 : 0.0; }
 };
 
 Scale scale_of(const HeatMap& m, const std::vector<TruthScore>& scores) {
-  Scale s{0, 0};
-  bool first = true;
-  for (const HeatCell& c : m.cells) {
-    if (!c.covers) continue;
-    const int v = merit(scores[c.setting]);
-    s.lo = first ? v : std::min(s.lo, v);
-    s.hi = first ? v : std::max(s.hi, v);
-    first = false;
-  }
-  return s;
+  for (const HeatCell& c : m.cells)
+    if (c.covers) return Scale{0, int(scores[c.setting].pages.size())};
+  return Scale{0, 0};
 }
 
 std::string text(double x, double y, const std::string& attrs, const std::string& body) {
@@ -139,7 +135,9 @@ void legend(const Scale& s, double y, std::string* svg) {
             ramp((i + 0.5) / 20) + "\"/>\n";
   *svg += text(x0, y0 + 24, "", std::to_string(s.lo));
   *svg += text(x0 + bar, y0 + 24, "text-anchor=\"end\"", std::to_string(s.hi));
-  *svg += text(x0 + bar + 10, y0 + 9, "", "colour: caught \u2212 false \u2212 duplicates");
+  *svg += text(x0 + bar + 10, y0 + 9, "",
+               "colour: caught \u2212 false \u2212 duplicates, from 0 to every page (" +
+                   std::to_string(s.hi) + ") caught");
   *svg += "</g>\n";
 }
 

@@ -14,8 +14,9 @@
 
 #include "input/input_choice.h"
 #include "replay/replay.h"
-#include "report/timeline_svg.h"
+#include "report/timeline_plot.h"
 #include "truth/truth.h"
+#include "truth/truth_report.h"
 
 namespace qm_tools {
 
@@ -26,11 +27,14 @@ struct FrameRange {
 struct MarkingData {
   std::vector<int64_t> frame_times;  // by index
   TimelineGeometry geometry;         // no axis: nothing to mark on
+  TimelinePlot plot;                 // what the page's timeline draws
+  std::vector<MarkedSpan> scored;    // the pages as scored, hatched
   std::vector<FrameRange> pages;     // to start from, in frame order
   bool ms = false;                   // they came as milliseconds: saved so at first
   std::string input;                 // the input as messages name it
   std::string file_name;             // what the saved file is called: "clip.truth"
   std::string truth;                 // the --truth file the pages came from, or ""
+  std::vector<std::string> refused;  // its lines left out: "line N: ..."
 };
 
 // The marking data of a replay of the input chosen (named input_name) as
@@ -52,17 +56,26 @@ std::string truth_file_name(const InputChoice& choice);
 // A picture of one frame in the report: its index and its path from the page.
 using FramePicture = std::pair<int64_t, std::string>;
 
+// The frames of a report whose working image and change mask are in its
+// stages/ folder (work-NNNNNN.png, mask-NNNNNN.png), as runs of consecutive
+// frames, so that the page names 18 000 of them in a few bytes.
+struct FrameRun {
+  int64_t first = 0, last = 0;
+};
+std::vector<FrameRun> frame_runs(const std::vector<int64_t>& frames);
+
 // The JSON object the script reads, with '<', '>' and '&' escaped so that
 // it stands as it is in a script element of an XHTML-compatible page.
-// work: the working images, sends: the sent frames, each by frame.
-std::string marking_json(const MarkingData& data, const std::vector<FramePicture>& work,
+// staged: the frames with working images, sends: the sent frames' pictures.
+std::string marking_json(const MarkingData& data, const std::vector<FrameRun>& staged,
                          const std::vector<FramePicture>& sends);
 
 // The marking's style and script: report/mark_pages.css and mark_pages.js
 // as they are, embedded at build time. The script reads the JSON object
-// above: every frame's time and where the timeline plots time, so that a
-// frame's place is computed as the plot drew it, never guessed from the
-// picture.
+// above: every frame's time, where the timeline plots time and what it
+// draws there, so that a frame's place is computed as the plot drew it,
+// never guessed from the picture, and the plot is drawn anew over the span
+// the person zooms to.
 extern const char kMarkPagesStyle[];
 extern const char kMarkPagesScript[];
 

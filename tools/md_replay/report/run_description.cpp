@@ -14,14 +14,16 @@ const MotionDetection kStaticThresholds = QM_MOTION_STATIC_DEFAULTS;
 // "sample clip: 320x240 nv21 (code 106, 1 channel), Y4M C420jpeg"
 std::string input_line(const std::string& name, const FrameSource& src) {
   const PixelFormatInfo& f = format_info(src.format);
+  const std::string analysis =
+      src.analysis.empty() ? "" : "; as an analysis stream: " + src.analysis;
   if (!src.recording.empty())
     return name + ": " + std::to_string(src.width) + "x" + std::to_string(src.height) + " " +
-           src.recording;
+           src.recording + analysis;
   std::string line = name + ": " + std::to_string(src.width) + "x" + std::to_string(src.height) +
                      " " + f.name + " (code " + std::to_string(f.code) + ", " +
                      std::to_string(f.channels) + " channel" + (f.channels > 1 ? "s" : "") + ")";
   line += src.y4m ? ", Y4M C" + (src.colour.empty() ? std::string("420") : src.colour) : ", raw";
-  return line;
+  return line + analysis;
 }
 
 std::string timing_line(const ReplayInput& input) {
@@ -54,12 +56,14 @@ std::string record_line(const DetectorFlags& o, const MotionDetection& md) {
 
 std::string call_line(const DetectorFlags& o, const FrameSource& src) {
   if (!src.recording.empty()) {
+    const std::string on = src.analysis.empty() ? ") on the decoded frame in place"
+                                                : ") on the analysis stream's frame";
     if (o.explicit_thresholds)
       return "each frame: getMotionResultFrameThreshold(min_thr " +
              std::to_string(o.thresholds_min) + ", max_thr " + std::to_string(o.thresholds_max) +
-             ", ocrFlag " + std::to_string(o.ocr) + ") on the decoded frame in place";
+             ", ocrFlag " + std::to_string(o.ocr) + on;
     return "each frame: getMotionResultFrame(ocrFlag " + std::to_string(o.ocr) + ", fingerFlag " +
-           std::to_string(o.finger) + ") on the decoded frame in place";
+           std::to_string(o.finger) + on;
   }
   if (o.explicit_thresholds)
     return "each frame: getMotionResultThreshold(min_thr " + std::to_string(o.thresholds_min) +

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 
 #include "report/timeline_marks.h"
 #include "report/xml_text.h"
@@ -21,24 +23,6 @@ constexpr double kBandTop = kShareTop + kShareH + 6, kBandH = 14;
 constexpr double kLightTop = kBandTop + kBandH + 14, kLightH = 80;
 constexpr double kNoiseTop = kLightTop + kLightH + 14, kNoiseH = 100;
 constexpr double kHeight = kNoiseTop + kNoiseH + 44;
-
-struct Time {
-  double t0, t1;
-  double x(double t) const { return kLeft + (t - t0) / (t1 - t0) * kPlotW; }
-};
-
-// A panel's vertical scale: linear from lo to hi, or the square root of the
-// value over hi (shares sit near the bottom while a page turn fills it).
-struct Panel {
-  double top, height, lo, hi;
-  bool sqrt_scale;
-  double y(double v) const {
-    const double f = sqrt_scale ? std::sqrt(std::max(0.0, v) / hi) : (v - lo) / (hi - lo);
-    return top + height - std::min(1.0, std::max(0.0, f)) * height;
-  }
-};
-
-using Records = std::vector<const FrameRecord*>;
 
 const char* state_fill(int state) {
   switch (state) {
@@ -70,39 +54,7 @@ const char* held_fill(int held) {
   }
 }
 
-// Runs of one value (key) as rectangles from top to top + height, each frame
-// reaching to the next.
-template <typename Key, typename Fill>
-void runs(const Records& acc, const Time& t, double top, double height, const char* id,
-          const char* cls, Key key, Fill fill, std::string* svg) {
-  *svg += std::string("<g id=\"") + id + "\">\n";
-  size_t start = 0;
-  for (size_t i = 1; i <= acc.size(); ++i) {
-    const int k = key(*acc[start]);
-    if (i < acc.size() && key(*acc[i]) == k) continue;
-    const double x0 = t.x(double(acc[start]->time_ms));
-    const double x1 = i < acc.size() ? t.x(double(acc[i]->time_ms)) : kLeft + kPlotW;
-    const char* colour = fill(k);
-    if (colour && x1 > x0)
-      *svg += std::string("<rect class=\"") + cls + "\" data-value=\"" + std::to_string(k) +
-              "\" x=\"" + svg_number(x0) + "\" y=\"" + svg_number(top) + "\" width=\"" +
-              svg_number(x1 - x0) + "\" height=\"" + svg_number(height) + "\" fill=\"" + colour +
-              "\"/>\n";
-    start = i;
-  }
-  *svg += "</g>\n";
-}
-
-template <typename Value>
-void line(const Records& acc, const Time& t, const Panel& p, const char* id, const char* style,
-          Value value, std::string* svg) {
-  *svg += std::string("<polyline id=\"") + id + "\" fill=\"none\" " + style + " points=\"";
-  for (const FrameRecord* r : acc)
-    *svg += svg_number(t.x(double(r->time_ms))) + "," + svg_number(p.y(value(*r))) + " ";
-  *svg += "\"/>\n";
-}
-
-void level(const Panel& p, double v, const char* id, const char* colour, std::string* svg) {
+void level(const PlotScale& p, double v, const char* id, const char* colour, std::string* svg) {
   const std::string y = svg_number(p.y(v));
   *svg += std::string("<line id=\"") + id + "\" x1=\"" + svg_number(kLeft) + "\" y1=\"" + y +
           "\" x2=\"" + svg_number(kLeft + kPlotW) + "\" y2=\"" + y + "\" stroke=\"" + colour +
@@ -123,7 +75,7 @@ std::string tick_text(double v) {
 }
 
 // A panel's frame, its value ticks and its name along its left side.
-void frame_panel(const Panel& p, const std::vector<double>& ticks, const std::string& name,
+void frame_panel(const PlotScale& p, const std::vector<double>& ticks, const std::string& name,
                  std::string* svg) {
   *svg += "<g class=\"axis\" font-size=\"10\" fill=\"#333\">\n<rect x=\"" + svg_number(kLeft) +
           "\" y=\"" + svg_number(p.top) + "\" width=\"" + svg_number(kPlotW) + "\" height=\"" +
@@ -144,21 +96,6 @@ std::vector<double> linear_ticks(double lo, double hi) {
   const double step = nice_step(hi - lo, 4);
   for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) ticks.push_back(v);
   return ticks;
-}
-
-void time_axis(const Time& t, std::string* svg) {
-  const double bottom = kNoiseTop + kNoiseH;
-  *svg += "<g id=\"time\" font-size=\"11\" fill=\"#333\">\n";
-  const double step = nice_step(t.t1 - t.t0, 10);
-  for (double v = std::ceil(t.t0 / step) * step; v <= t.t1; v += step) {
-    const std::string x = svg_number(t.x(v));
-    *svg += "<line x1=\"" + x + "\" y1=\"" + svg_number(bottom) + "\" x2=\"" + x + "\" y2=\"" +
-            svg_number(bottom + 4) + "\" stroke=\"#888\"/>\n<text x=\"" + x + "\" y=\"" +
-            svg_number(bottom + 16) + "\" text-anchor=\"middle\">" + tick_text(v / 1000.0) +
-            "</text>\n";
-  }
-  *svg += "<text x=\"" + svg_number(kLeft + kPlotW / 2) + "\" y=\"" + svg_number(kHeight - 8) +
-          "\" text-anchor=\"middle\">time (s)</text>\n</g>\n";
 }
 
 // Two rows: the lines and states above the plot, the held reasons under the
@@ -208,71 +145,48 @@ void legend(bool marked, std::string* svg) {
   *svg += "</g>\n";
 }
 
-// From the first accepted frame to the last.
-Time time_of(const Records& acc) {
-  Time t{double(acc.front()->time_ms), double(acc.back()->time_ms)};
-  if (t.t1 <= t.t0) t.t1 = t.t0 + 1;
-  return t;
-}
-
 // The plot's box, from the top of the changed share to the foot of the
 // noise, and its time axis: where the marks drawn alike on both timelines go
 // (timeline_marks.h).
-TimelineGeometry geometry_of(const Time& t, bool has_axis) {
-  return {has_axis, kWidth, kHeight, kLeft, kShareTop, kPlotW, kNoiseTop + kNoiseH - kShareTop,
-          t.t0,     t.t1};
+TimelineGeometry geometry_of(const std::vector<FrameRecord>& frames) {
+  return plot_geometry(frames, kWidth, kHeight, kLeft, kShareTop, kPlotW,
+                       kNoiseTop + kNoiseH - kShareTop);
 }
 
-Records accepted(const std::vector<FrameRecord>& frames) {
-  Records acc;
+// A frame's result, NaN for a frame the detector refused.
+template <typename Value>
+PlotSeries series_of(const char* name, const std::vector<FrameRecord>& frames, Value value) {
+  PlotSeries s{name, {}};
+  s.values.reserve(frames.size());
   for (const FrameRecord& r : frames)
-    if (r.accepted) acc.push_back(&r);
-  return acc;
+    s.values.push_back(r.accepted ? double(value(r.result))
+                                  : std::numeric_limits<double>::quiet_NaN());
+  return s;
 }
 
-}  // namespace
-
-TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames) {
-  const Records acc = accepted(frames);
-  if (acc.empty()) return geometry_of(Time{0, 0}, false);
-  return geometry_of(time_of(acc), true);
+PlotLine line(const char* id, const char* stroke, const char* dash, const PlotScale& scale) {
+  PlotLine l;
+  l.id = l.series = id;
+  l.stroke = stroke;
+  l.dash = dash;
+  l.width = *dash ? 1 : 1.5;
+  l.scale = scale;
+  return l;
 }
 
-std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
-                                const SteadySettingsQM& settings, const std::string& title,
-                                const std::vector<MarkedSpan>& pages) {
-  const Records acc = accepted(frames);
-  std::string svg =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      svg_number(kWidth) + "\" height=\"" + svg_number(kHeight) + "\" viewBox=\"0 0 " +
-      svg_number(kWidth) + " " + svg_number(kHeight) +
-      "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + svg_number(kLeft) + "\" y=\"18\" font-size=\"14\">" + xml_text(title) +
-         "</text>\n";
-  if (acc.empty()) {
-    svg += "<text x=\"" + svg_number(kWidth / 2) + "\" y=\"" + svg_number(kHeight / 2) +
-           "\" text-anchor=\"middle\">no frames taken</text>\n</svg>\n";
-    return svg;
-  }
-  const Time t = time_of(acc);
+PlotBands bands(const char* id, const char* cls, double top, double height,
+                const char* (*fill)(int), std::initializer_list<int> values) {
+  PlotBands b{id, cls, id, top, height, {}};
+  for (int v : values)
+    if (const char* f = fill(v)) b.fills.emplace_back(v, f);
+  return b;
+}
 
-  // Shares in per mille of the cells.
-  double share_max = std::max(settings.moveShare, settings.stillShare);
-  double light_max = 0.05, noise_max = 1;
-  for (const FrameRecord* r : acc) {
-    share_max = std::max(share_max, double(r->result.changed) * 1000);
-    light_max = std::max(light_max, std::fabs(double(r->result.light)));
-    noise_max = std::max({noise_max, double(r->result.noise), double(r->result.threshold)});
-  }
-  const Panel share{kShareTop, kShareH, 0, std::max(1.0, share_max * 1.1), true};
-  const Panel light{kLightTop, kLightH, -light_max * 110, light_max * 110, false};  // per cent
-  const Panel noise{kNoiseTop, kNoiseH, 0, noise_max * 1.1, false};
-
-  runs(
-      acc, t, kShareTop, kShareH, "states", "state",
-      [](const FrameRecord& r) { return r.result.state; }, state_fill, &svg);
-  if (!pages.empty()) shade_marked_pages(pages, geometry_of(t, true), kShareH, &svg);
+// What stays put whatever the time shown: each panel's frame, ticks and
+// name, the shares' levels, the held band's frame, the panels' notes.
+std::string static_axes(const PlotScale& share, const PlotScale& light, const PlotScale& noise,
+                        const SteadySettingsQM& settings) {
+  std::string svg;
   std::vector<double> share_ticks;
   // Ticks at least 12 pixels apart: the square root crowds the low ones.
   for (double v : {0.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0})
@@ -281,44 +195,75 @@ std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
   frame_panel(share, share_ticks, "changed, per mille", &svg);
   level(share, settings.moveShare, "move_share", "#c62828", &svg);
   level(share, settings.stillShare, "still_share", "#1565c0", &svg);
-  line(
-      acc, t, share, "changed", "stroke=\"#222\" stroke-width=\"1.5\"",
-      [](const FrameRecord& r) { return double(r.result.changed) * 1000; }, &svg);
-
   svg += "<text x=\"" + svg_number(kLeft - 6) + "\" y=\"" + svg_number(kBandTop + 11) +
          "\" font-size=\"10\" text-anchor=\"end\" fill=\"#333\">held</text>\n";
   svg += "<rect x=\"" + svg_number(kLeft) + "\" y=\"" + svg_number(kBandTop) + "\" width=\"" +
          svg_number(kPlotW) + "\" height=\"" + svg_number(kBandH) +
          "\" fill=\"none\" stroke=\"#ccc\"/>\n";
-  runs(
-      acc, t, kBandTop, kBandH, "held", "held", [](const FrameRecord& r) { return r.result.held; },
-      held_fill, &svg);
-
   frame_panel(light, linear_ticks(light.lo, light.hi), "light, %", &svg);
   level(light, 0, "no_light_change", "#999", &svg);
-  line(
-      acc, t, light, "light", "stroke=\"#ef6c00\" stroke-width=\"1.5\"",
-      [](const FrameRecord& r) { return double(r.result.light) * 100; }, &svg);
-
   frame_panel(noise, linear_ticks(0, noise.hi), "grey levels", &svg);
-  line(
-      acc, t, noise, "threshold", "stroke=\"#c62828\" stroke-dasharray=\"4 2\"",
-      [](const FrameRecord& r) { return double(r.result.threshold); }, &svg);
-  line(
-      acc, t, noise, "noise", "stroke=\"#00838f\" stroke-width=\"1.5\"",
-      [](const FrameRecord& r) { return double(r.result.noise); }, &svg);
   svg += "<g font-size=\"10\" fill=\"#333\"><text x=\"" + svg_number(kLeft + kPlotW - 4) +
          "\" y=\"" + svg_number(kLightTop + 11) +
          "\" text-anchor=\"end\">light change compensated</text><text x=\"" +
          svg_number(kLeft + kPlotW - 4) + "\" y=\"" + svg_number(kNoiseTop + 11) +
          "\" text-anchor=\"end\"><tspan fill=\"#00838f\">noise</tspan> and <tspan "
          "fill=\"#c62828\">threshold</tspan></text></g>\n";
-
-  time_axis(t, &svg);
-  mark_sent_frames(acc, geometry_of(t, true), &svg);
-  legend(!pages.empty(), &svg);
-  svg += "</svg>\n";
   return svg;
+}
+
+}  // namespace
+
+TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames) {
+  return geometry_of(frames);
+}
+
+TimelinePlot steady_timeline_plot(const std::vector<FrameRecord>& frames,
+                                  const SteadySettingsQM& settings, const std::string& title,
+                                  bool marked) {
+  TimelinePlot p;
+  p.geometry = geometry_of(frames);
+  p.title = title;
+  p.empty_text = "no frames taken";
+  p.marked_height = kShareH;
+  // Shares in per mille of the cells.
+  double share_max = std::max(settings.moveShare, settings.stillShare);
+  double light_max = 0.05, noise_max = 1;
+  for (const FrameRecord& r : frames) {
+    p.times.push_back(r.time_ms);
+    if (!r.accepted) continue;
+    share_max = std::max(share_max, double(r.result.changed) * 1000);
+    light_max = std::max(light_max, std::fabs(double(r.result.light)));
+    noise_max = std::max({noise_max, double(r.result.noise), double(r.result.threshold)});
+    if (r.sent) p.sent.push_back(r.index);
+  }
+  const PlotScale share{kShareTop, kShareH, 0, std::max(1.0, share_max * 1.1), true};
+  const PlotScale light{kLightTop, kLightH, -light_max * 110, light_max * 110, false};  // per cent
+  const PlotScale noise{kNoiseTop, kNoiseH, 0, noise_max * 1.1, false};
+  p.series = {series_of("states", frames, [](const SteadyFrame& f) { return f.state; }),
+              series_of("held", frames, [](const SteadyFrame& f) { return f.held; }),
+              series_of("changed", frames, [](const SteadyFrame& f) { return f.changed * 1000; }),
+              series_of("light", frames, [](const SteadyFrame& f) { return f.light * 100; }),
+              series_of("threshold", frames, [](const SteadyFrame& f) { return f.threshold; }),
+              series_of("noise", frames, [](const SteadyFrame& f) { return f.noise; })};
+  p.bands = {bands("states", "state", kShareTop, kShareH, state_fill,
+                   {QM_STEADY_MOVING, QM_STEADY_SETTLING, QM_STEADY_SETTLED, QM_STEADY_REST}),
+             bands("held", "held", kBandTop, kBandH, held_fill,
+                   {QM_STEADY_HELD_NOT_SETTLED, QM_STEADY_HELD_TOO_SOON, QM_STEADY_HELD_SAME_PAGE,
+                    QM_STEADY_HELD_HAND})};
+  p.lines = {line("changed", "#222", "", share), line("light", "#ef6c00", "", light),
+             line("threshold", "#c62828", "4 2", noise), line("noise", "#00838f", "", noise)};
+  p.axes = static_axes(share, light, noise, settings);
+  std::string legend_svg;
+  legend(marked, &legend_svg);
+  p.legend = legend_svg;
+  return p;
+}
+
+std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
+                                const SteadySettingsQM& settings, const std::string& title,
+                                const std::vector<MarkedSpan>& pages) {
+  return plot_svg(steady_timeline_plot(frames, settings, title, !pages.empty()), pages);
 }
 
 std::string replay_timeline_svg(const std::vector<FrameRecord>& frames,
@@ -326,6 +271,13 @@ std::string replay_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const std::vector<MarkedSpan>& pages) {
   if (settings.steady) return steady_timeline_svg(frames, settings.steady_settings, title, pages);
   return timeline_svg(frames, settings.initial.send_state, title, pages);
+}
+
+TimelinePlot replay_timeline_plot(const std::vector<FrameRecord>& frames,
+                                  const ReplaySettings& settings, const std::string& title,
+                                  bool marked) {
+  if (settings.steady) return steady_timeline_plot(frames, settings.steady_settings, title, marked);
+  return timeline_plot(frames, settings.initial.send_state, title, marked);
 }
 
 TimelineGeometry replay_timeline_geometry(const std::vector<FrameRecord>& frames,

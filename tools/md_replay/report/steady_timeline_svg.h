@@ -15,8 +15,13 @@
 
 namespace qm_tools {
 
-// A standalone SVG document of a steady replay's records under these
-// settings; title is plain text (escaped here).
+// The plot of a steady replay's records under these settings; title is
+// plain text; marked: a legend item for marked pages.
+TimelinePlot steady_timeline_plot(const std::vector<FrameRecord>& frames,
+                                  const SteadySettingsQM& settings, const std::string& title,
+                                  bool marked);
+
+// Its standalone SVG document, the marked pages hatched.
 std::string steady_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const SteadySettingsQM& settings, const std::string& title,
                                 const std::vector<MarkedSpan>& pages);
@@ -30,6 +35,11 @@ TimelineGeometry steady_timeline_geometry(const std::vector<FrameRecord>& frames
 std::string replay_timeline_svg(const std::vector<FrameRecord>& frames,
                                 const ReplaySettings& settings, const std::string& title,
                                 const std::vector<MarkedSpan>& pages);
+
+// The plot of a replay under settings, either detector's.
+TimelinePlot replay_timeline_plot(const std::vector<FrameRecord>& frames,
+                                  const ReplaySettings& settings, const std::string& title,
+                                  bool marked);
 
 // The geometry of replay_timeline_svg's timeline.
 TimelineGeometry replay_timeline_geometry(const std::vector<FrameRecord>& frames,

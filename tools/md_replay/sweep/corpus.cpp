@@ -82,6 +82,8 @@ bool parse_corpus(const char* text, size_t size, const std::string& folder, Corp
   return true;
 }
 
+bool in_shard(size_t clip, Shard shard) { return clip % shard.n == shard.k - 1; }
+
 std::vector<ConditionGroup> group_by_condition(const Corpus& corpus) {
   std::vector<ConditionGroup> groups;
   for (size_t i = 0; i < corpus.clips.size(); ++i) {

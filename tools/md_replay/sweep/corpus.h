@@ -13,9 +13,12 @@
 #define QM_TOOLS_SWEEP_CORPUS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "input/frame_source.h"
+#include "replay/replay.h"
 #include "truth/truth.h"
 
 namespace qm_tools {
@@ -31,6 +34,34 @@ struct CorpusClip {
 
 struct Corpus {
   std::vector<CorpusClip> clips;  // in the file's order
+};
+
+// A shard of a corpus, shard k of n (k from 1 to n): the clips whose index
+// i (from 0, in the file's order) leaves k - 1 when divided by n, whole
+// clips dealt out in turn, so that each shard holds a like share of every
+// part of the file and a shard of more shards than clips may hold none.
+struct Shard {
+  size_t k = 1, n = 1;
+};
+bool in_shard(size_t clip, Shard shard);
+
+// What a corpus run keeps of each clip once its frames are replayed under
+// every setting: all that the printout, the results and the report are
+// made of. A merge of partial results (sweep/partial_result.h) fills the
+// same record from a shard's file.
+struct ClipRun {
+  const CorpusClip* clip = nullptr;
+  size_t frames = 0;
+  std::vector<int64_t> times;  // every frame's, by index; with records only, after a merge
+  Truth truth;
+  std::vector<TruthScore> scores;                 // by setting
+  std::vector<std::vector<FrameRecord>> records;  // by setting, when kept
+  // Its lines in the run's description ("desk-01.mp4: rotation 90"), in
+  // the order they were printed.
+  std::vector<std::string> notes;
+  // Its frames as an app's call passes them, for the shipping lines.
+  PixelFormat format = PixelFormat::kNv21;
+  int width = 0, height = 0;
 };
 
 // Reads a corpus file's text, its relative paths taken from folder ("" for

@@ -100,8 +100,42 @@ std::vector<std::string> steady_assignments(const SteadySettingsQM& s) {
   return lines;
 }
 
+// The fields of settings that differ from the shipped ones as an Android app
+// assigns them on SteadyDetector.Settings ("settings.guard = false;"): the
+// same names, the switches (the fields that take 0 or 1) as booleans.
+std::vector<std::string> java_assignments(const SteadySettingsQM& s) {
+  std::vector<std::string> lines;
+  const std::vector<SteadyField>& fields = steady_fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const SteadyField& f = fields[i];
+    const int value = steady_value(s, f);
+    if (value == f.shipped) continue;
+    const SteadySettingInfoQM& info = *steadySettingInfo(int(i));
+    const bool is_switch = info.lowest == 0 && info.highest == 1;
+    lines.push_back("settings." + f.c_name + " = " +
+                    (is_switch ? std::string(value ? "true" : "false") : std::to_string(value)) +
+                    ";");
+  }
+  return lines;
+}
+
+// The same setting through the Java bridge (SteadyDetector.java): a new
+// Settings holds the shipped values, the fields that differ, the detector
+// and its per-frame call on the camera's planes.
+std::vector<std::string> steady_java_lines(const SteadySettingsQM& s) {
+  std::vector<std::string> lines = {"in Java (SteadyDetector):",
+                                    "  SteadyDetector.Settings settings = new "
+                                    "SteadyDetector.Settings();"};
+  for (const std::string& line : java_assignments(s)) lines.push_back("  " + line);
+  lines.push_back("  SteadyDetector detector = new SteadyDetector(settings);");
+  lines.push_back(
+      "  each frame: detector.detectPlanes(y, yRowStride, u, v, uvRowStride, uvPixelStride, "
+      "width, height, frameTimeMs)");
+  return lines;
+}
+
 // The steady detector as an app sets it up: the shipped settings, the fields
-// that differ, the detector and its per-frame call.
+// that differ, the detector and its per-frame call, in C and then in Java.
 std::vector<std::string> steady_shipping_lines(const DetectorFlags& o) {
   SteadySettingsQM s = o.steady_settings;
   s.sendWhole = o.ocr;
@@ -111,6 +145,7 @@ std::vector<std::string> steady_shipping_lines(const DetectorFlags& o) {
   for (const std::string& line : set) lines.push_back(line);
   lines.push_back("SteadyDetectorQM* d = steadyDetectorCreate(&s, &err);");
   lines.push_back("each frame: steadyDetectorFrame(d, &frame, frameTimeMs, out, outCapacity)");
+  for (const std::string& line : steady_java_lines(s)) lines.push_back(line);
   return lines;
 }
 

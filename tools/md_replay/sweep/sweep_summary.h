@@ -27,7 +27,8 @@ std::string grid_text(const SweepGrid& grid);
 // The app's calls for a setting: its jniMoveDetectInit (or that the static
 // values need none) and the per-frame call with its thresholds or modes; for
 // the steady detector, the settings fields that differ from the shipped
-// values as C assignments, the detector and its per-frame call.
+// values as C assignments, the detector and its per-frame call, then the
+// same through the Java bridge's SteadyDetector.
 std::vector<std::string> shipping_lines(const DetectorFlags& setting, const FrameSource& source);
 
 // A steady sweep's line on what each setting runs: its own detector, the

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "input/number_text.h"
 
@@ -127,6 +130,62 @@ std::string plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Calls each(raw, line) for every line of text that is not blank or a
+// comment alone, line numbered from 1.
+template <typename Each>
+void for_each_line(const char* text, size_t size, Each each) {
+  size_t i = 0;
+  for (int line = 1; i < size; ++line) {
+    size_t end = i;
+    while (end < size && text[end] != '\n') ++end;
+    const std::string raw(text + i, end - i);
+    i = end + 1;
+    if (!bare(raw).empty()) each(raw, line);
+  }
+}
+
+// What a page is checked against: how many frames, the latest time.
+struct InputEnd {
+  int64_t frames = 0, latest_ms = INT64_MIN;
+};
+
+InputEnd input_end(const std::vector<int64_t>& frame_times) {
+  InputEnd end;
+  end.frames = int64_t(frame_times.size());
+  if (end.frames) end.latest_ms = *std::max_element(frame_times.begin(), frame_times.end());
+  return end;
+}
+
+// The page ends within the input.
+bool within_input(const TruthPage& p, const InputEnd& end, std::string* error) {
+  const bool past = p.ms ? p.last > end.latest_ms : p.last >= end.frames;
+  if (!past) return true;
+  if (!end.frames)
+    *error = line_error(p.line, p.text() + " reaches past the input's end (no frames)");
+  else if (p.ms)
+    *error = line_error(p.line, p.text() + " reaches past the input's end (its last frame is at " +
+                                    std::to_string(end.latest_ms) + " ms)");
+  else
+    *error = line_error(p.line, p.text() + " reaches past the input's end (" +
+                                    std::to_string(end.frames) + " frames, 0 to " +
+                                    std::to_string(end.frames - 1) + ")");
+  return false;
+}
+
+std::string no_frame_error(const TruthPage& p) {
+  return line_error(p.line, p.text() + " holds no frame");
+}
+
+// The frames a page within the input holds, by index.
+std::vector<int64_t> frames_held(const TruthPage& p, const std::vector<int64_t>& frame_times) {
+  std::vector<int64_t> held;
+  for (int64_t i = 0; i < int64_t(frame_times.size()); ++i) {
+    const int64_t at = p.ms ? frame_times[size_t(i)] : i;
+    if (p.first <= at && at <= p.last) held.push_back(i);
+  }
+  return held;
+}
+
 }  // namespace
 
 std::string TruthPage::text() const {
@@ -135,17 +194,13 @@ std::string TruthPage::text() const {
 
 bool parse_truth(const char* text, size_t size, Truth* truth, std::string* error) {
   Truth t;
-  size_t i = 0;
-  for (int line = 1; i < size; ++line) {
-    size_t end = i;
-    while (end < size && text[end] != '\n') ++end;
-    const std::string raw(text + i, end - i);
-    i = end + 1;
-    if (bare(raw).empty()) continue;
+  bool ok = true;
+  for_each_line(text, size, [&](const std::string& raw, int line) {
     TruthPage page;
-    if (!parse_page(raw, line, &page, error)) return false;
-    t.pages.push_back(page);
-  }
+    if (ok && !parse_page(raw, line, &page, error)) ok = false;
+    if (ok) t.pages.push_back(page);
+  });
+  if (!ok) return false;
   for (bool ms : {false, true}) {
     std::vector<const TruthPage*> kind;
     for (const TruthPage& p : t.pages)
@@ -157,30 +212,13 @@ bool parse_truth(const char* text, size_t size, Truth* truth, std::string* error
 }
 
 bool check_truth(const Truth& truth, const std::vector<int64_t>& frame_times, std::string* error) {
-  const int64_t frames = int64_t(frame_times.size());
-  const int64_t latest =
-      frames ? *std::max_element(frame_times.begin(), frame_times.end()) : INT64_MIN;
-  for (const TruthPage& p : truth.pages) {
-    const bool past = p.ms ? p.last > latest : p.last >= frames;
-    if (past && !frames)
-      return *error = line_error(p.line, p.text() + " reaches past the input's end (no frames)"),
-             false;
-    if (past && p.ms)
-      return *error = line_error(p.line, p.text() +
-                                             " reaches past the input's end (its last frame "
-                                             "is at " +
-                                             std::to_string(latest) + " ms)"),
-             false;
-    if (past)
-      return *error = line_error(p.line, p.text() + " reaches past the input's end (" +
-                                             std::to_string(frames) + " frames, 0 to " +
-                                             std::to_string(frames - 1) + ")"),
-             false;
-  }
+  const InputEnd end = input_end(frame_times);
+  for (const TruthPage& p : truth.pages)
+    if (!within_input(p, end, error)) return false;
   // Frame ranges and millisecond ranges meet only through the frames' times.
   const PageLookup lookup(truth);
   std::vector<bool> held(truth.pages.size(), false);
-  for (int64_t i = 0; i < frames; ++i) {
+  for (int64_t i = 0; i < end.frames; ++i) {
     const int by_index = lookup.frames.find(i), by_time = lookup.times.find(frame_times[size_t(i)]);
     if (by_index >= 0 && by_time >= 0)
       return *error = overlap_error(truth.pages[size_t(by_index)], truth.pages[size_t(by_time)]),
@@ -189,10 +227,63 @@ bool check_truth(const Truth& truth, const std::vector<int64_t>& frame_times, st
     if (by_time >= 0) held[size_t(by_time)] = true;
   }
   for (size_t k = 0; k < truth.pages.size(); ++k)
-    if (!held[k])
-      return *error = line_error(truth.pages[k].line, truth.pages[k].text() + " holds no frame"),
-             false;
+    if (!held[k]) return *error = no_frame_error(truth.pages[k]), false;
   return true;
+}
+
+KeptTruth parse_truth_keeping(const char* text, size_t size) {
+  KeptTruth kept;
+  // The kept pages of each kind by their start: they do not overlap, so the
+  // one starting last at or before a new page's end is the only one it can
+  // meet.
+  std::map<int64_t, size_t> starts[2];
+  for_each_line(text, size, [&](const std::string& raw, int line) {
+    TruthPage page;
+    std::string error;
+    if (!parse_page(raw, line, &page, &error)) {
+      kept.refused.push_back(error);
+      return;
+    }
+    std::map<int64_t, size_t>& kind = starts[page.ms];
+    const auto after = kind.upper_bound(page.last);
+    if (after != kind.begin()) {
+      const TruthPage& before = kept.truth.pages[std::prev(after)->second];
+      if (before.last >= page.first) {
+        kept.refused.push_back(overlap_error(before, page));
+        return;
+      }
+    }
+    kind[page.first] = kept.truth.pages.size();
+    kept.truth.pages.push_back(page);
+  });
+  return kept;
+}
+
+KeptTruth fit_truth_keeping(const Truth& truth, const std::vector<int64_t>& frame_times) {
+  KeptTruth kept;
+  const InputEnd end = input_end(frame_times);
+  std::vector<int> owner(size_t(end.frames), -1);  // the kept page holding each frame
+  for (const TruthPage& p : truth.pages) {
+    std::string error;
+    if (!within_input(p, end, &error)) {
+      kept.refused.push_back(error);
+      continue;
+    }
+    const std::vector<int64_t> held = frames_held(p, frame_times);
+    if (held.empty()) {
+      kept.refused.push_back(no_frame_error(p));
+      continue;
+    }
+    const auto taken =
+        std::find_if(held.begin(), held.end(), [&](int64_t i) { return owner[size_t(i)] >= 0; });
+    if (taken != held.end()) {
+      kept.refused.push_back(overlap_error(kept.truth.pages[size_t(owner[size_t(*taken)])], p));
+      continue;
+    }
+    for (int64_t i : held) owner[size_t(i)] = int(kept.truth.pages.size());
+    kept.truth.pages.push_back(p);
+  }
+  return kept;
 }
 
 TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_times,
@@ -219,7 +310,7 @@ TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_tim
     const TruthPage& p = truth.pages[size_t(k)];
     page.caught = true;
     page.first_send = send;
-    page.delay_ms = send.time_ms - (p.ms ? p.first : frame_times[size_t(p.first)]);
+    page.delay_ms = time_difference(send.time_ms, p.ms ? p.first : frame_times[size_t(p.first)]);
     delays.push_back(page.delay_ms);
     ++s.caught;
   }
@@ -237,7 +328,7 @@ TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_tim
 
 std::string delay_text(double ms) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, ms == double(int64_t(ms)) ? "%.0f" : "%.1f", ms);
+  std::snprintf(buf, sizeof buf, ms == std::floor(ms) ? "%.0f" : "%.1f", ms);
   return buf;
 }
 

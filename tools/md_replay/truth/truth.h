@@ -41,6 +41,22 @@ bool parse_truth(const char* text, size_t size, Truth* truth, std::string* error
 // each ends within the input and holds a frame, and no frame lies in two.
 bool check_truth(const Truth& truth, const std::vector<int64_t>& frame_times, std::string* error);
 
+// A truth file read for a replay that keeps every page it can, so that one
+// bad line does not cost the marks of the others: the pages kept, and for
+// each line refused the reason parse_truth or check_truth would give
+// ("line N: ...", or "lines N and M: ..." naming the page kept first).
+struct KeptTruth {
+  Truth truth;
+  std::vector<std::string> refused;  // in the file's order
+};
+
+// Every line that is a page and overlaps no page of an earlier line is kept.
+KeptTruth parse_truth_keeping(const char* text, size_t size);
+
+// The pages of truth that fit the frames replayed, each checked as
+// check_truth checks them and against the pages kept before it.
+KeptTruth fit_truth_keeping(const Truth& truth, const std::vector<int64_t>& frame_times);
+
 struct SendTime {
   int64_t index = 0, time_ms = 0;
 };

@@ -14,6 +14,19 @@ int load_truth(const std::string& path, Truth* truth) {
   return 0;
 }
 
+int load_truth_keeping(const std::string& path, KeptTruth* kept) {
+  std::vector<char> text;
+  std::string error;
+  if (!read_whole_file(path, &text, &error)) return fail(path, error, kExitInput);
+  *kept = parse_truth_keeping(text.data(), text.size());
+  return 0;
+}
+
+int report_refused(const std::string& path, const std::vector<std::string>& refused) {
+  for (const std::string& error : refused) fail(path, error, kExitInput);
+  return refused.empty() ? 0 : kExitInput;
+}
+
 int check_truth_against(const std::string& path, const Truth& truth,
                         const std::vector<int64_t>& frame_times) {
   std::string error;

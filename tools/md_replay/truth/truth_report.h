@@ -16,6 +16,14 @@ namespace qm_tools {
 // Reads and parses path; 0, or kExitInput once the failure is printed.
 int load_truth(const std::string& path, Truth* truth);
 
+// Reads path keeping the pages it can (truth/truth.h); 0, or kExitInput
+// once the failure is printed when the file cannot be read at all.
+int load_truth_keeping(const std::string& path, KeptTruth* kept);
+
+// Prints each refused line of path, one a line; 0 when there were none,
+// else kExitInput.
+int report_refused(const std::string& path, const std::vector<std::string>& refused);
+
 // Checks the pages against the frames' times; 0, or kExitInput once the
 // failure is printed.
 int check_truth_against(const std::string& path, const Truth& truth,

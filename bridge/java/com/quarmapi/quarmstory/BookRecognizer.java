@@ -106,7 +106,9 @@ public class BookRecognizer {
    * @param cropRate percent (0 to 100) of those rows ignored at the top
    * @param serverWaitTime minimum milliseconds between two sends
    * @param timer minimum milliseconds between two accepted frames
-   * @param nowTime the current time in milliseconds; the first frame is
+   * @param nowTime the current time in milliseconds on the frames' clock
+   *     (the first frame's timestamp, not {@code System.currentTimeMillis()}:
+   *     camera timestamps count from the phone's start); the first frame is
    *     accepted from {@code nowTime + 2 * timer} and the first send comes no
    *     earlier than {@code nowTime + 2 * serverWaitTime}
    * @return 0

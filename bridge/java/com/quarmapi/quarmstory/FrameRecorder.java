@@ -7,6 +7,7 @@ import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.Buffer;
 import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 
 /**
  * Records the camera frames an analyzer hands to the detector, for a debug build: a Y4M file
@@ -87,11 +88,27 @@ import java.nio.ByteBuffer;
  * written one at a time, in the order the calls take the lock. After {@link #close} a record
  * throws {@link IllegalStateException}; closing again does nothing.
  *
+ * <h2>A write that fails</h2>
+ * Each {@link #record} writes its timestamp line to the timestamps stream, then its frame to the
+ * video stream, and leaves both written through to their streams before it returns, so that a
+ * full disk or a failing stream costs at most the frame being written. A write that fails
+ * throws {@link IOException}, and every call after it but {@link #close} throws again without
+ * writing.
+ * <ul>
+ * <li>With a path, the recorder then cuts both files back to the frames recorded whole: the
+ *     Y4M file ends at the last whole frame and the timestamps file holds one line for each of
+ *     its frames, so the recording replays as it is, every frame of it ({@link #frames} of them).
+ * <li>With two streams it cannot cut anything back. When the video stream fails, the video
+ *     ends in the part of the frame that reached it and the timestamps hold that frame's line
+ *     too; when the timestamps stream fails, the video holds the frames before and the
+ *     timestamps their lines and what reached them of the next. The replay tool replays the
+ *     whole frames, then says that the last frame is cut or missing, with exit status 1.
+ * </ul>
+ *
  * <h2>Cost</h2>
- * The output is buffered; a frame allocates nothing (two row buffers are made once, at
- * opening). A write that fails throws {@link IOException}, and every record after it throws
- * again without writing, so the file holds whole frames up to the fault (the replay tool
- * replays those and reports the cut frame).
+ * A frame's timestamp line goes to its stream in one write, its rows are buffered and written
+ * through at its end; a frame allocates nothing (two row buffers and the timestamp line are
+ * made once, at opening).
  */
 public final class FrameRecorder implements AutoCloseable {
   /** What a frame's record holds. */
@@ -104,7 +121,17 @@ public final class FrameRecorder implements AutoCloseable {
 
   private final int width, height;
   private final Mode mode;
+  // A timestamp line goes to its stream in one write; the video's rows are buffered and
+  // written through at the frame's end.
   private final OutputStream video, times;
+  // The stream under the video's buffer: closed as it is after a failure, when what is left in
+  // the buffer is the part of a frame that must not reach the file.
+  private final OutputStream videoOut;
+  // With a path, the files' channels, to cut them back after a failure; else null.
+  private final FileChannel videoFile, timesFile;
+  // What each file holds of whole frames: the header and the frames, their timestamp lines.
+  private long videoBytes, timesBytes;
+  private final long frameBytes;
   // Rows as read from a plane (a chroma row with its interleaved bytes) and as written.
   private final byte[] read, row;
   // One timestamp line: at most 20 characters and a newline.
@@ -145,32 +172,34 @@ public final class FrameRecorder implements AutoCloseable {
    */
   public FrameRecorder(OutputStream video, OutputStream timestamps, int width, int height,
       Mode mode) throws IOException {
-    try {
-      if (video == null) throw new IllegalArgumentException("video: null");
-      if (timestamps == null) throw new IllegalArgumentException("timestamps: null");
-      check(width, height, mode);
-    } catch (IllegalArgumentException e) {
-      closeQuietly(video, timestamps);
-      throw e;
-    }
+    this(streams(video, timestamps, width, height, mode), width, height, mode);
+  }
+
+  private FrameRecorder(Outputs o, int width, int height, Mode mode) throws IOException {
     this.width = width;
     this.height = height;
     this.mode = mode;
-    this.video = new BufferedOutputStream(video, 1 << 16);
-    this.times = new BufferedOutputStream(timestamps, 1 << 12);
+    videoOut = o.video;
+    times = o.times;
+    videoFile = o.videoFile;
+    timesFile = o.timesFile;
+    video = new BufferedOutputStream(videoOut, 1 << 16);
+    long planes = (long) width * height;
+    if (mode == Mode.NV21) planes += 2L * (width / 2) * (height / 2);
+    frameBytes = FRAME.length + planes;
     // A pixel-stride-2 chroma row reads 2 * (width / 2 - 1) + 1 bytes, below width.
     read = new byte[width];
     row = new byte[width];
     try {
-      this.video.write(header().getBytes("US-ASCII"));
+      byte[] header = header().getBytes("US-ASCII");
+      video.write(header);
+      video.flush();
+      videoBytes = header.length;
     } catch (IOException | RuntimeException e) {
-      closeQuietly(this.video, this.times);
+      cutBack(e);
+      closeQuietly(videoOut, times);
       throw e;
     }
-  }
-
-  private FrameRecorder(Streams s, int width, int height, Mode mode) throws IOException {
-    this(s.video, s.times, width, height, mode);
   }
 
   /**
@@ -223,8 +252,14 @@ public final class FrameRecorder implements AutoCloseable {
       checkPlane(uPlane, "uPlane", uvRowStride, "uvRowStride", uvRowBytes, ch);
       checkPlane(vPlane, "vPlane", uvRowStride, "uvRowStride", uvRowBytes, ch);
     }
-    if (failure != null) throw new IOException("an earlier write of the recording failed", failure);
+    checkNoFailure();
     try {
+      // The timestamp goes first: a stream that fails inside its line leaves one value more
+      // than the video has whole frames, which the replay tool reports, where a cut line
+      // beside a whole frame would replay that frame at a wrong time.
+      int length = formatLine(timeMs);
+      times.write(line, 0, length);
+      times.flush();
       video.write(FRAME);
       for (int r = 0; r < height; r++) {
         read(yPlane, r * yRowStride, row, width);
@@ -234,11 +269,29 @@ public final class FrameRecorder implements AutoCloseable {
         writeChroma(uPlane, uvRowStride, uvPixelStride, cw, ch);
         writeChroma(vPlane, uvRowStride, uvPixelStride, cw, ch);
       }
-      times.write(line, 0, formatLine(timeMs));
+      video.flush();
       frames++;
+      videoBytes += frameBytes;
+      timesBytes += length;
     } catch (IOException e) {
       failure = e;
+      cutBack(e);
       throw e;
+    }
+  }
+
+  private void checkNoFailure() throws IOException {
+    if (failure != null) throw new IOException("an earlier write of the recording failed", failure);
+  }
+
+  // With a path, both files cut back to the whole frames; a failure to cut is added to e.
+  private void cutBack(Exception e) {
+    if (videoFile == null) return;
+    try {
+      videoFile.truncate(videoBytes);
+      timesFile.truncate(timesBytes);
+    } catch (IOException t) {
+      e.addSuppressed(t);
     }
   }
 
@@ -248,31 +301,35 @@ public final class FrameRecorder implements AutoCloseable {
   }
 
   /**
-   * Writes what is buffered to the streams, so that the files hold every frame recorded so
-   * far (to copy them off the phone while recording goes on).
+   * Flushes the streams the recording goes to. Each {@link #record} has already written its
+   * frame and timestamp to them, so that the files hold every frame recorded so far (to copy
+   * them off the phone while recording goes on); this passes a flush on to streams that buffer
+   * on their own.
    *
    * @throws IllegalStateException after {@link #close}
-   * @throws IOException when the output cannot be written
+   * @throws IOException when the output cannot be written, or could not be before
    */
   public synchronized void flush() throws IOException {
     if (closed) throw new IllegalStateException("FrameRecorder is closed");
+    checkNoFailure();
     video.flush();
     times.flush();
   }
 
   /**
-   * Writes what is buffered and closes both streams. Waits for a frame being recorded on
-   * another thread; harmless when called again.
+   * Closes both streams. Waits for a frame being recorded on another thread; harmless when
+   * called again. After a failed write it closes them without writing anything more.
    *
-   * @throws IOException when the output cannot be written or closed (both streams are closed
-   *     all the same)
+   * @throws IOException when a stream cannot be closed (both are closed all the same)
    */
   @Override
   public synchronized void close() throws IOException {
     if (closed) return;
     closed = true;
     IOException first = null;
-    for (OutputStream s : new OutputStream[] {video, times}) {
+    OutputStream[] streams =
+        failure == null ? new OutputStream[] {video, times} : new OutputStream[] {videoOut, times};
+    for (OutputStream s : streams) {
       try {
         s.close();
       } catch (IOException e) {
@@ -354,17 +411,32 @@ public final class FrameRecorder implements AutoCloseable {
   }
 
   // The two files of a path, opened once the other arguments are checked.
-  private static Streams files(String path, int width, int height, Mode mode)
+  private static Outputs files(String path, int width, int height, Mode mode)
       throws IOException {
     if (path == null) throw new IllegalArgumentException("path: null");
     check(width, height, mode);
-    OutputStream video = new FileOutputStream(new File(path));
+    FileOutputStream video = new FileOutputStream(new File(path));
     try {
-      return new Streams(video, new FileOutputStream(new File(timestampsPath(path))));
+      FileOutputStream times = new FileOutputStream(new File(timestampsPath(path)));
+      return new Outputs(video, times, video.getChannel(), times.getChannel());
     } catch (IOException | RuntimeException e) {
       closeQuietly(video);
       throw e;
     }
+  }
+
+  // Two streams of the caller's, once the arguments are checked (and both closed when not).
+  private static Outputs streams(OutputStream video, OutputStream timestamps, int width,
+      int height, Mode mode) {
+    try {
+      if (video == null) throw new IllegalArgumentException("video: null");
+      if (timestamps == null) throw new IllegalArgumentException("timestamps: null");
+      check(width, height, mode);
+    } catch (IllegalArgumentException e) {
+      closeQuietly(video, timestamps);
+      throw e;
+    }
+    return new Outputs(video, timestamps, null, null);
   }
 
   private static void closeQuietly(OutputStream... streams) {
@@ -378,12 +450,16 @@ public final class FrameRecorder implements AutoCloseable {
     }
   }
 
-  private static final class Streams {
+  /** The two files of a path and their channels, or two streams without. */
+  private static final class Outputs {
     final OutputStream video, times;
+    final FileChannel videoFile, timesFile;
 
-    Streams(OutputStream video, OutputStream times) {
+    Outputs(OutputStream video, OutputStream times, FileChannel videoFile, FileChannel timesFile) {
       this.video = video;
       this.times = times;
+      this.videoFile = videoFile;
+      this.timesFile = timesFile;
     }
   }
 }

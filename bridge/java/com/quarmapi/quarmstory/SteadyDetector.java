@@ -143,6 +143,15 @@ public final class SteadyDetector implements AutoCloseable {
     /** The whole frame is sent (else halved). */
     public boolean sendWhole;
     /**
+     * The page registered under a similarity: shift up to a quarter of the frame, scale, rotation
+     * (else shifts alone).
+     */
+    public boolean guardSearch;
+    /** The page difference taken over the cells with print (else over every cell in view). */
+    public boolean guardPrint;
+    /** The hand's background follows the page when the view has moved. */
+    public boolean handFollow;
+    /**
      * A settle starts again when, since it began, blocks of cells have changed on average by more
      * (0: off), hundredths of a grey level; 0 to 1000.
      */
@@ -177,6 +186,9 @@ public final class SteadyDetector implements AutoCloseable {
       hand = v[i++] != 0;
       handShare = v[i++];
       sendWhole = v[i++] != 0;
+      guardSearch = v[i++] != 0;
+      guardPrint = v[i++] != 0;
+      handFollow = v[i++] != 0;
       creepLevel = v[i++];
       handWatch = v[i++] != 0;
       quickLearn = v[i++] != 0;
@@ -190,6 +202,7 @@ public final class SteadyDetector implements AutoCloseable {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
           settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole),
+          bit(guardSearch), bit(guardPrint), bit(handFollow),
           creepLevel, bit(handWatch), bit(quickLearn)};
     }
 

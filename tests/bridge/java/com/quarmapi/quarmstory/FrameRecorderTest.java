@@ -19,22 +19,27 @@ import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * FrameRecorder against the Y4M packing redone here: the planes of every device layout, direct
  * and on the heap, come out as the header, a FRAME line and the rows without padding (Y, then
- * U, then V, as md-replay's reader takes 4:2:0), the timestamps one line a frame as given; bad
- * arguments throw naming the argument and write nothing; close flushes, waits for a frame in
- * progress and ends the recording.
+ * U, then V, as md-replay's reader takes 4:2:0), the timestamps one line a frame as given, each
+ * frame and its line written through before the record returns, without allocating; a failing
+ * stream costs at most the frame being written; bad arguments throw naming the argument and
+ * write nothing; close waits for a frame in progress and ends the recording. (The files of a
+ * path cut back on a full disk: FullDiskTest.)
  */
 class FrameRecorderTest {
   static final long T0 = 1_700_000_000_000L;
@@ -177,8 +182,10 @@ class FrameRecorderTest {
     Files.write(dir.resolve("recording.times"), ascii("what an earlier recording left\n"));
     try (FrameRecorder rec = new FrameRecorder(path, 64, 48, Mode.NV21)) {
       rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, 64, 48, 40);
-      rec.flush();  // the files hold the frame before the recording ends
+      // The files hold the frame and its time before the recording ends.
       assertArrayEquals(expectedY4m(64, 48, Mode.NV21, frame), Files.readAllBytes(Path.of(path)));
+      assertArrayEquals(ascii("40\n"), Files.readAllBytes(dir.resolve("recording.times")));
+      rec.flush();
       rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, 64, 48, 80);
     }
     assertArrayEquals(
@@ -298,25 +305,26 @@ class FrameRecorderTest {
   }
 
   @Test
-  void closeFlushesClosesTheStreamsAndEndsTheRecording() throws IOException {
+  void eachFrameAndItsTimeReachTheStreamsBeforeRecordReturns() throws IOException {
     ClosingStream video = new ClosingStream(), times = new ClosingStream();
     FrameRecorder rec = new FrameRecorder(video, times, W, H, Mode.NV21);
     new Call().run(rec, 5);
-    assertEquals(0, video.size(), "a small frame stays in the buffer");
+    assertArrayEquals(expectedY4m(W, H, Mode.NV21, FRAME), video.toByteArray());
+    assertEquals("5\n", times.toString("US-ASCII"));
     rec.close();
     assertTrue(video.closed && times.closed);
     assertArrayEquals(expectedY4m(W, H, Mode.NV21, FRAME), video.toByteArray());
-    assertEquals("5\n", times.toString("US-ASCII"));
     assertThrows(IllegalStateException.class, () -> new Call().run(rec, 6));
     assertThrows(IllegalStateException.class, rec::flush);
     rec.close();  // again: nothing
     assertEquals(1, rec.frames());
   }
 
-  /** Takes the first {@code room} bytes, then fails every write. */
-  static final class FailingStream extends OutputStream {
+  /** Takes the first {@code room} bytes, then fails every write (a write that does not fit). */
+  static class FailingStream extends OutputStream {
     final ByteArrayOutputStream kept = new ByteArrayOutputStream();
     int room;
+    boolean closed;
 
     FailingStream(int room) {
       this.room = room;
@@ -333,36 +341,119 @@ class FrameRecorderTest {
       kept.write(b, off, len);
       room -= len;
     }
+
+    @Override
+    public void close() {
+      closed = true;
+    }
   }
 
-  @Test
-  void aFailedWriteStopsTheRecordingAtTheLastWholeFrame() throws IOException {
-    int w = 320, h = 240;  // a frame larger than the output's buffer
-    byte[] frame = Frames.picture(106, w, h, false);
-    Planes p = Frames.planes(frame, w, h, new PlaneLayout("packed", 0, 0, 1, false, false));
-    byte[] one = expectedY4m(w, h, Mode.NV21, frame);
-    FailingStream video = new FailingStream(one.length + 1000);
-    ByteArrayOutputStream times = new ByteArrayOutputStream();
-    FrameRecorder rec = new FrameRecorder(video, times, w, h, Mode.NV21);
-    rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, w, h, 1);
-    IOException first = assertThrows(IOException.class,
-        () -> rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, w, h, 2));
-    int written = video.kept.size();
-    IOException again = assertThrows(IOException.class,
-        () -> rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, w, h, 3));
+  static final int BIG_W = 320, BIG_H = 240;  // a frame larger than the video's buffer
+  static final byte[] BIG = Frames.picture(106, BIG_W, BIG_H, false);
+  static final Planes BIG_PLANES =
+      Frames.planes(BIG, BIG_W, BIG_H, new PlaneLayout("packed", 0, 0, 1, false, false));
+  static final byte[] TWO = expectedY4m(BIG_W, BIG_H, Mode.NV21, BIG, BIG);
+  static final byte[] THREE = expectedY4m(BIG_W, BIG_H, Mode.NV21, BIG, BIG, BIG);
+
+  static void recordBig(FrameRecorder rec, long t) throws IOException {
+    Planes p = BIG_PLANES;
+    rec.record(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.pixelStride, BIG_W, BIG_H, t);
+  }
+
+  /**
+   * Two streams cannot be cut back: the frame being written is all that is lost, each failure
+   * leaves what md-replay reports (the last frame cut, or a value beyond the whole frames), and
+   * every record after it throws the first failure again, without writing; close writes nothing
+   * more.
+   */
+  @ParameterizedTest(name = "{0} fails")
+  @ValueSource(strings = {"video", "timestamps"})
+  void aFailingStreamCostsAtMostTheFrameBeingWritten(String failing) throws IOException {
+    boolean videoFails = failing.equals("video");
+    // Room for the header, two frames and part of a third; or for two lines and half a third.
+    FailingStream video = new FailingStream(videoFails ? TWO.length + 100_000 : 1 << 30);
+    FailingStream times = new PartialStream(videoFails ? 1 << 30 : 5);
+    FrameRecorder rec = new FrameRecorder(video, times, BIG_W, BIG_H, Mode.NV21);
+    recordBig(rec, 1);
+    recordBig(rec, 2);
+    IOException first = assertThrows(IOException.class, () -> recordBig(rec, 30));
+    assertEquals(2, rec.frames());
+    byte[] got = video.kept.toByteArray();
+    if (videoFails) {
+      assertTrue(got.length > TWO.length && got.length < THREE.length,
+          "two whole frames and part of the third: " + got.length);
+      assertArrayEquals(Arrays.copyOf(THREE, got.length), got);
+      assertEquals("1\n2\n30\n", times.kept.toString("US-ASCII"), "the third frame's line too");
+    } else {
+      assertArrayEquals(TWO, got, "the two frames before");
+      assertEquals("1\n2\n3", times.kept.toString("US-ASCII"), "and part of the third's line");
+    }
+    int written = got.length;
+    IOException again = assertThrows(IOException.class, () -> recordBig(rec, 4));
     assertSame(first, again.getCause());
+    assertSame(first, assertThrows(IOException.class, rec::flush).getCause());
+    rec.close();
+    assertTrue(video.closed && times.closed);
     assertEquals(written, video.kept.size(), "nothing written after the failure");
-    assertEquals(1, rec.frames());
-    assertThrows(IOException.class, rec::close);  // its buffer cannot be written either
-    assertEquals("1\n", times.toString("US-ASCII"), "only the whole frame has its time");
   }
 
-  /** Blocks the first write until released. */
+  /** Takes what fits of a write that does not, then fails (as a disk fills in a line). */
+  static final class PartialStream extends FailingStream {
+    PartialStream(int room) {
+      super(room);
+    }
+
+    @Override
+    public void write(byte[] b, int off, int len) throws IOException {
+      int fits = Math.min(len, room);
+      kept.write(b, off, fits);
+      room -= fits;
+      if (fits < len) throw new IOException("disk full");
+    }
+  }
+
+  /** A stream that takes every byte and keeps none. */
+  static final class NullStream extends OutputStream {
+    @Override
+    public void write(int b) {}
+
+    @Override
+    public void write(byte[] b, int off, int len) {}
+  }
+
+  /** Frames and their timestamps, each written through, allocate nothing on the Java heap. */
+  @Test
+  void aFrameAllocatesNothing() throws IOException {
+    java.lang.management.ThreadMXBean bean =
+        java.lang.management.ManagementFactory.getThreadMXBean();
+    Assumptions.assumeTrue(bean instanceof com.sun.management.ThreadMXBean,
+        "this VM counts no allocation per thread");
+    com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) bean;
+    long thread = Thread.currentThread().getId();
+    try (FrameRecorder rec = new FrameRecorder(new NullStream(), new NullStream(), W, H,
+             Mode.NV21)) {
+      Call call = new Call();
+      for (int i = 0; i < 2000; i++) call.run(rec, T0 + i);  // warm: classes loaded, code compiled
+      int frames = 1000;
+      long before = threads.getThreadAllocatedBytes(thread);
+      for (int i = 0; i < frames; i++) call.run(rec, Long.MIN_VALUE + i);
+      long allocated = threads.getThreadAllocatedBytes(thread) - before;
+      assertTrue(allocated < frames, allocated + " bytes allocated over " + frames + " frames");
+    }
+  }
+
+  /** Blocks the first write after the header (a frame's) until released. */
   static final class BlockingStream extends ByteArrayOutputStream {
     final CountDownLatch entered = new CountDownLatch(1), release = new CountDownLatch(1);
+    boolean headerWritten;
 
     @Override
     public synchronized void write(byte[] b, int off, int len) {
+      if (!headerWritten) {
+        headerWritten = true;
+        super.write(b, off, len);
+        return;
+      }
       entered.countDown();
       try {
         release.await();

@@ -1,8 +1,8 @@
-// The time test behind the compare gate and the send gate, shared by the
-// frame road and the Java bridge (which tests the compare gate before it asks
-// the VM for a frame's bytes).
-#ifndef QM_MOTION_GATE_H_
-#define QM_MOTION_GATE_H_
+// The time test behind every wait of both detectors (the exact one's compare
+// gate and send gate, the steady one's send wait) and the Java bridge's test
+// of the compare gate before it asks the VM for a frame's bytes.
+#ifndef QM_FRAME_WAIT_H_
+#define QM_FRAME_WAIT_H_
 
 #include <cstdint>
 
@@ -17,4 +17,4 @@ inline bool waited(int64_t now, int64_t since, int64_t wait) {
 
 }  // namespace qm
 
-#endif  // QM_MOTION_GATE_H_
+#endif  // QM_FRAME_WAIT_H_
