@@ -494,7 +494,9 @@ TEST(SteadySettle, ACreepingLeafIsSentOnceItLiesFlat) {
     if (watch) {
       EXPECT_EQ(cam.sends.size(), 1u);
       EXPECT_GE(cam.sends[0], flat);
-      EXPECT_LE(cam.sends[0] - flat, s.settleMs + 2 * 34);
+      // Settled once the running average (a tenth of a second) has seen the
+      // leaf flat, a frame or two later.
+      EXPECT_LE(cam.sends[0] - flat, s.settleMs + 100 + 2 * 34);
     } else {
       EXPECT_LT(cam.sends[0], flat) << "sent while the leaf still sank";
     }
