@@ -207,7 +207,7 @@ typedef struct _SteadySettingsQM {
   int guardPrint;   /* 1: the page difference over the cells with print; 0: over all [1] */
   int handFollow;   /* 1: the hand's background follows the page when the view moved [1] */
   int creepLevel;   /* blocks changed by more since the settle began: it starts again
-                       (0: off), hundredths of a grey level [40]; 0..1000 */
+                       (0: off), hundredths of a grey level [38]; 0..1000 */
   int handWatch;    /* 1: a scene held for a hand settles afresh once the hand has left [1] */
   int quickLearn;   /* 1: noise and tremor learned from the first frames on, as their mean
                        [1] */

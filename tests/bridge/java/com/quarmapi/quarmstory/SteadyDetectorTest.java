@@ -113,7 +113,7 @@ class SteadyDetectorTest {
         s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardLevel,
         s.handShare, s.creepLevel};
     assertArrayEquals(
-        new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 55, 12, 40}, numbers);
+        new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 55, 12, 38}, numbers);
     boolean[] switches = {s.average, s.light, s.adaptive, s.despeckle, s.guard, s.hand,
         s.sendWhole, s.guardSearch, s.guardPrint, s.handFollow, s.handWatch, s.quickLearn};
     assertArrayEquals(new boolean[] {true, true, true, true, true, true, false, true, true, true,
