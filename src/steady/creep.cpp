@@ -100,7 +100,6 @@ void CreepWatch::take_slices(Slicer& slicer, size_t paddedCells) {
   slicer.take(&average_, paddedCells);
   slicer.take(&reference_, paddedCells);
   slicer.take(&last_, paddedCells);
-  slicer.take(&residual_, paddedCells);
   slicer.take(&pairEnergy_, size_t(kMaxBlocks));
   slicer.take(&scratch_.predicted, paddedCells);
   slicer.take(&scratch_.changed, paddedCells);
@@ -134,15 +133,19 @@ void CreepWatch::follow(const Grid& g, const Cell* frame, int64_t dtMs, const ui
   const int st = g.stride();
   Spread spread;
   ViewShift shift;
-  double energy[kMaxBlocks] = {};
-  int cells[kMaxBlocks] = {};
+  const int blocks = blocks_across(g) * blocks_down(g);
+  double energy[kMaxBlocks];
+  int cells[kMaxBlocks];
+  std::fill_n(energy, blocks, 0.0);
+  std::fill_n(cells, blocks, 0);
   for (int y = 0; y < g.height; ++y) {
+    const int rowBlocks = (y / kBlockCells) * blocks_across(g);
     for (int x = 0; x < g.width; ++x) {
       const int i = g.at(x, y);
       average256_[i] += ((int32_t(frame[i]) << kWeightShift) - average256_[i]) * a >> kWeightShift;
       average_[i] = Cell((average256_[i] + kWeightOne / 2) >> kWeightShift);
       const int d = frame[i] - last_[i];
-      const int b = block_of(g, x, y);
+      const int b = rowBlocks + x / kBlockCells;
       energy[b] += double(d) * d;
       ++cells[b];
       if (left && left[i]) continue;
@@ -152,8 +155,7 @@ void CreepWatch::follow(const Grid& g, const Cell* frame, int64_t dtMs, const ui
   }
   replicate_border(g, average_);
   std::copy(frame, frame + g.padded(), last_);
-  for (int b = 0; b < blocks_across(g) * blocks_down(g); ++b)
-    pairEnergy_[b] += float(energy[b] / std::max(cells[b], 1));
+  for (int b = 0; b < blocks; ++b) pairEnergy_[b] += float(energy[b] / std::max(cells[b], 1));
   pairSpread_ += spread.sixteenths();
   jitterSquared_ += shift.squared();
   ++pairs_;
@@ -168,37 +170,30 @@ void CreepWatch::take_reference(const Grid& g) {
   haveReference_ = true;
 }
 
-// The average less the reference, the light change between them fitted out:
-// a small one (a slow drift) as a gain, a larger one (an exposure step,
-// paper clipping) through the tone curve, taken between its half-level
-// steps.
-void CreepWatch::residuals(const Grid& g, const CreepOptions& o) {
-  double gain = 1, slope = 0;
-  const Cell* pred = reference_;
-  if (o.fitLight) {
-    const CompareOptions fit{true, false, 0, 0, kNoChange};
-    const Comparison c = compare(g, average_, reference_, fit, scratch_);
-    if (std::fabs(c.brighterBy) < kCurveFrom) {
-      gain = 1 + c.brighterBy;
-    } else {
-      slope = 1 + c.brighterBy;
-      pred = scratch_.predicted;
-    }
+// The light change between the average and the reference: a small one (a
+// slow drift) as the gain of the cells the light fit explains; a larger one
+// (an exposure step, paper clipping) through the tone curve, taken between
+// its half-level steps. The prediction of a cell of reference level r is then
+// gain * pred[i] - slope * (r - its step).
+CreepWatch::LightFit CreepWatch::fit_light(const Grid& g, const CreepOptions& o) {
+  LightFit fit;
+  fit.pred = reference_;
+  if (!o.fitLight) return fit;
+  const CompareOptions curve{true, false, 0, 0, kNoChange};
+  const Comparison c = compare(g, average_, reference_, curve, scratch_);
+  if (std::fabs(c.brighterBy) < kCurveFrom) {
+    fit.gain = 1 + c.brighterBy;
+  } else {
+    fit.slope = 1 + c.brighterBy;
+    fit.pred = scratch_.predicted;
   }
-  constexpr int kStep = 1 << kToneStepShift;
-  for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) {
-      const int i = g.at(x, y);
-      const int stepped = (reference_[i] + kStep / 2) / kStep * kStep;
-      residual_[i] = float(average256_[i] / double(kWeightOne) - gain * pred[i] -
-                           slope * (reference_[i] - stepped));
-    }
+  return fit;
 }
 
 // Cells that passed their threshold (the block level thrice, and the noise
 // of an average's residual, over the whole view and in their own block),
 // and blocks whose cells together did.
-bool CreepWatch::seen(const Grid& g, const CreepOptions& o) {
+bool CreepWatch::seen(const Grid& g, const CreepOptions& o, const LightFit& fit) {
   const double averaged = averageVariance_ + referenceVariance_;
   const double factor = o.noiseFactorTenths / 10.0;
   const double level = o.levelHundredths * kCellOne / 100.0;
@@ -206,8 +201,13 @@ bool CreepWatch::seen(const Grid& g, const CreepOptions& o) {
   const double noise = pairSpread_ / pairs_ * std::sqrt(averaged / 2);
   uint8_t* changed = scratch_.changed;
   std::fill(changed, changed + g.padded(), uint8_t(0));
-  double blockEnergy[kMaxBlocks] = {}, blockSize[kMaxBlocks] = {};
-  int blockCells[kMaxBlocks] = {};
+  const int blocks = blocks_across(g) * blocks_down(g);
+  double blockEnergy[kMaxBlocks], blockSize[kMaxBlocks];
+  int blockCells[kMaxBlocks];
+  std::fill_n(blockEnergy, blocks, 0.0);
+  std::fill_n(blockSize, blocks, 0.0);
+  std::fill_n(blockCells, blocks, 0);
+  constexpr int kStep = 1 << kToneStepShift;
   // Blocks that differ from frame to frame by more than their noise move of
   // their own (a screen playing, fingers fidgeting): what a creep is not.
   const double ownMove =
@@ -218,7 +218,9 @@ bool CreepWatch::seen(const Grid& g, const CreepOptions& o) {
       if (o.left && o.left[i]) continue;
       if (pairEnergy_[b] / pairs_ > ownMove * ownMove) continue;
       const double variance = std::max(0.25, pairEnergy_[b] / pairs_ / 2 * averaged);
-      const double r = residual_[i];
+      const int stepped = (reference_[i] + kStep / 2) / kStep * kStep;
+      const double r = average256_[i] / double(kWeightOne) - fit.gain * fit.pred[i] -
+                       fit.slope * (reference_[i] - stepped);
       const double threshold =
           std::max({kCellLevels * level, factor * noise, factor * std::sqrt(variance)});
       changed[i] = std::fabs(r) > threshold;
@@ -239,13 +241,14 @@ bool CreepWatch::seen(const Grid& g, const CreepOptions& o) {
       cells += changed[i] & (o.despeckle ? around : 1);
     }
   changedShare_ = counted ? double(cells) / counted : 0;
-  int blocks = 0;
-  for (int b = 0; b < blocks_across(g) * blocks_down(g); ++b) {
+  int changedBlocks = 0;
+  for (int b = 0; b < blocks; ++b) {
     const int n = blockCells[b];
     if (n < kMinBlockCells) continue;
-    blocks += blockEnergy[b] > n + kBlockSpreads * std::sqrt(2.0 * n) && blockSize[b] > level * n;
+    changedBlocks +=
+        blockEnergy[b] > n + kBlockSpreads * std::sqrt(2.0 * n) && blockSize[b] > level * n;
   }
-  return cells * 1000 > kChangedPerMille * counted || blocks >= kChangedBlocks;
+  return cells * 1000 > kChangedPerMille * counted || changedBlocks >= kChangedBlocks;
 }
 
 bool CreepWatch::crept(const Grid& g, const Cell* frame, int64_t dtMs, const CreepOptions& o) {
@@ -257,8 +260,7 @@ bool CreepWatch::crept(const Grid& g, const Cell* frame, int64_t dtMs, const Cre
     return false;
   }
   if (jitter_cells() > kSteadyCells) return false;
-  residuals(g, o);
-  if (!seen(g, o)) return false;
+  if (!seen(g, o, fit_light(g, o))) return false;
   // A creep: the settle starts again, and the change is measured from here.
   take_reference(g);
   return true;

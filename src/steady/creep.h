@@ -56,14 +56,19 @@ class CreepWatch {
  private:
   void follow(const Grid& g, const Cell* frame, int64_t dtMs, const uint8_t* left);
   void take_reference(const Grid& g);
-  void residuals(const Grid& g, const CreepOptions& o);
-  bool seen(const Grid& g, const CreepOptions& o);
+  // The light change between the average and the reference, as the
+  // reference's cells are predicted from it.
+  struct LightFit {
+    const Cell* pred;  // the reference, or it through the tone curve
+    double gain = 1, slope = 0;
+  };
+  LightFit fit_light(const Grid& g, const CreepOptions& o);
+  bool seen(const Grid& g, const CreepOptions& o, const LightFit& fit);
 
   int32_t* average256_ = nullptr;  // the running average, 1/256 of a Cell (padded)
   Cell* average_ = nullptr;        // the same as a working image
   Cell* reference_ = nullptr;      // the average when the settle began
   Cell* last_ = nullptr;           // the frame before
-  float* residual_ = nullptr;      // average less reference, light fitted out, sixteenths
   float* pairEnergy_ = nullptr;    // per block: the mean square of frame-to-frame differences
   CompareScratch scratch_{};
   bool watching_ = false, haveReference_ = false;
