@@ -116,7 +116,6 @@ void CreepWatch::begin(const Grid& g, const Cell* frame) {
   averageVariance_ = referenceVariance_ = 1;
   pairs_ = 0;
   pairSpread_ = jitterSquared_ = 0;
-  changedShare_ = 0;
 }
 
 double CreepWatch::jitter_cells() const { return pairs_ ? std::sqrt(jitterSquared_ / pairs_) : 0; }
@@ -240,7 +239,6 @@ bool CreepWatch::seen(const Grid& g, const CreepOptions& o, const LightFit& fit)
                          changed[i + st + 1];
       cells += changed[i] & (o.despeckle ? around : 1);
     }
-  changedShare_ = counted ? double(cells) / counted : 0;
   int changedBlocks = 0;
   for (int b = 0; b < blocks; ++b) {
     const int n = blockCells[b];

@@ -48,12 +48,9 @@ class CreepWatch {
   // the change is then measured).
   bool crept(const Grid& g, const Cell* frame, int64_t dtMs, const CreepOptions& o);
 
-  // What the last call measured, for tests and tracing: the view's shift from
-  // frame to frame (cells, RMS over the settle) and the changed share.
-  double jitter_cells() const;
-  double changed_share() const { return changedShare_; }
-
  private:
+  // The view's shift from frame to frame over the settle, cells (RMS).
+  double jitter_cells() const;
   void follow(const Grid& g, const Cell* frame, int64_t dtMs, const uint8_t* left);
   void take_reference(const Grid& g);
   // The light change between the average and the reference, as the
@@ -79,7 +76,6 @@ class CreepWatch {
   // differences' spreads (sixteenths) and of the squared view shifts (cells).
   int pairs_ = 0;
   double pairSpread_ = 0, jitterSquared_ = 0;
-  double changedShare_ = 0;
 };
 
 }  // namespace steady
