@@ -130,7 +130,7 @@ void print_summary(const Recorder& recorder) {
   std::printf(
       "\nSteady detector fed camera frames (distinct, evicted), beside the floor of the same\n"
       "frames (target: x <= 2 for still and moving frames, decisions <= 1000 us):\n");
-  for (const char* kind : {"still", "moving", "settle", "decide_held", "decide_send"})
+  for (const char* kind : {"still", "moving", "settle", "settling", "decide_held", "decide_send"})
     for (const char* l : {"nv21", "nv21_planes"})
       for (const Size& s : kSizes)
         sum.floor_line(std::string("steady_cam_") + kind + "/" + l + "/" + size_name(s));
@@ -140,7 +140,7 @@ void print_summary(const Recorder& recorder) {
     sum.line("steady_cam_still/nv21_planes/" + size_name(s),
              "steady_rest/nv21_planes/" + size_name(s));
   std::printf("\nSteady decision frames over still frames, camera frames:\n");
-  for (const char* kind : {"settle", "decide_held", "decide_send"})
+  for (const char* kind : {"settle", "settling", "decide_held", "decide_send"})
     for (const Size& s : kSizes)
       sum.line(std::string("steady_cam_") + kind + "/nv21_planes/" + size_name(s),
                "steady_cam_still/nv21_planes/" + size_name(s));

@@ -231,9 +231,10 @@ void CameraFeed::until_settled(Scene scene) {
   while (result().stillMs + kFrameMs < settleMs_) show(scene);
 }
 
-const KindInfo kKinds[5] = {{Kind::kStill, "still"},
+const KindInfo kKinds[6] = {{Kind::kStill, "still"},
                             {Kind::kMoving, "moving"},
                             {Kind::kSettle, "settle"},
+                            {Kind::kSettling, "settling"},
                             {Kind::kDecideHeld, "decide_held"},
                             {Kind::kDecideSend, "decide_send"}};
 
@@ -275,6 +276,15 @@ Timed KindFeed::next() {
       if (!in_state(feed_, QM_STEADY_SETTLING, QM_STEADY_HELD_NOT_SETTLED))
         error_ = "the timed frame was not the first settling one";
       for (int k = 0; k < 5; ++k) feed_.show(Scene::kA);
+      break;
+    case Kind::kSettling:
+      feed_.show(Scene::kC);
+      feed_.show(Scene::kA);
+      for (int k = 0; k < 4; ++k) feed_.show(Scene::kA);
+      t = feed_.timed(Scene::kA);
+      if (!in_state(feed_, QM_STEADY_SETTLING, QM_STEADY_HELD_NOT_SETTLED))
+        error_ = "the timed frame was not a settling one";
+      feed_.show(Scene::kA);
       break;
     case Kind::kDecideHeld:
       feed_.show(Scene::kC);

@@ -109,15 +109,17 @@ class CameraFeed {
 //   kSettle      page C passes, A is back (the move), the next frame of A, the
 //                first still one, is timed (the guard keeps the scene as it
 //                came to rest); five more still frames follow, untimed
+//   kSettling    as kSettle, but the fifth still frame is timed: the creep
+//                watch has its reference and compares the settle with it
 //   kDecideHeld  page A again after C passed by, fed until the next frame
 //                settles it: that frame decides it is the page sent last
 //   kDecideSend  pages B and A in turn, no send wait: each decision sends
-enum class Kind { kStill, kMoving, kSettle, kDecideHeld, kDecideSend };
+enum class Kind { kStill, kMoving, kSettle, kSettling, kDecideHeld, kDecideSend };
 struct KindInfo {
   Kind kind;
   const char* name;  // "still", ...
 };
-extern const KindInfo kKinds[5];
+extern const KindInfo kKinds[6];
 
 // A feed of the kind's frames: the detector made and brought to where the
 // first timed frame of the kind can come.

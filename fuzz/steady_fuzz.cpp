@@ -72,6 +72,9 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::guardSearch, QM_STEADY_E_GUARD_SEARCH, 0, 1},
     {&SteadySettingsQM::guardPrint, QM_STEADY_E_GUARD_PRINT, 0, 1},
     {&SteadySettingsQM::handFollow, QM_STEADY_E_HAND_FOLLOW, 0, 1},
+    {&SteadySettingsQM::creepLevel, QM_STEADY_E_CREEP_LEVEL, 0, 1000},
+    {&SteadySettingsQM::handWatch, QM_STEADY_E_HAND_WATCH, 0, 1},
+    {&SteadySettingsQM::quickLearn, QM_STEADY_E_QUICK_LEARN, 0, 1},
 };
 
 // A settings record of size bytes ends after cells or a later field: the

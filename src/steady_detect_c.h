@@ -43,16 +43,17 @@
  *      into changes. Only those rows and spans are read. BGR and RGB are
  *      read as their grey; with average 0 a cell is its centre pixel.
  *   2. Light: the working image is compared with the anchor (the last frame
- *      that counted as a move, or the first frame) after fitting out the
- *      light change between them: a monotone tone curve (through the mean
- *      of each of 32 bands of the anchor's levels, slope between 1/4 and 4:
- *      an exposure step moves dark print less than paper, which clips at
- *      255) and a gain per cell row (0.85..1.15, for the rolling bands of
- *      lamp flicker), fitted on a quarter of the cells, then the curve again
- *      on the cells that curve and gains explain. When fewer than a quarter
- *      are explained, no light change is taken. Exposure steps and drift,
- *      flicker and a dimming lamp do not count as motion; a page turn,
- *      which changes the picture and not only its brightness, still does.
+ *      that counted as a move, or the first frame, or the frame from which a
+ *      settle started afresh) after fitting out the light change between
+ *      them: a monotone tone curve (through the mean of each of 32 bands of
+ *      the anchor's levels, slope between 1/4 and 4: an exposure step moves
+ *      dark print less than paper, which clips at 255) and a gain per cell
+ *      row (0.85..1.15, for the rolling bands of lamp flicker), fitted on a
+ *      quarter of the cells, then the curve again on the cells that curve
+ *      and gains explain. When fewer than a quarter are explained, no light
+ *      change is taken. Exposure steps and drift, flicker and a dimming lamp
+ *      do not count as motion; a page turn, which changes the picture and
+ *      not only its brightness, still does.
  *   3. Changes: a cell has changed when its difference from the fitted
  *      anchor passes the threshold beyond what a shift of up to `shake`
  *      hundredths of a cell towards a neighbour would explain and what the
@@ -61,7 +62,10 @@
  *      changed neighbour is not counted. The threshold follows the camera's
  *      noise (noiseFactor tenths of the spread of the differences, learned
  *      over about a second from frames with fewer than a quarter of the
- *      cells changed), within thresholdMin and thresholdMax. Cells of blocks
+ *      cells changed; with quickLearn, from the first frames on as their
+ *      mean, so that a spread in view under a shaking hand from the first
+ *      frame has its noise and tremor learned in a few frames, not a
+ *      second), within thresholdMin and thresholdMax. Cells of blocks
  *      that change in more than 40 % of the frames over about 5 s (a screen
  *      playing in view), and of the blocks around them, are not counted.
  *   4. State: a frame with more than stillShare of the cells changed (at
@@ -71,13 +75,34 @@
  *      creeps: a move of less than 4 stillShares that ends a stillness (a
  *      curled leaf settling), while no tremor is felt, adds half a settleMs
  *      to the wait, up to 3 times (2.5 settleMs); a move of more than 5 % of
- *      the cells starts the count afresh. A settled scene is decided on
- *      once; held or sent, it is then at rest until the next move.
+ *      the cells starts the count afresh. With creepLevel, a settle is also
+ *      judged on what has changed since it began: a running average of
+ *      the settling frames (over about 100 ms: the noise shrinks in it) is
+ *      compared with the average as the settle began, the light change
+ *      between them fitted out and nothing forgiven but their noise (the
+ *      frame-to-frame differences', in the whole view and in each block of
+ *      4 x 4 cells): when more than 4 per mille of the cells have changed
+ *      beyond three creepLevels, or two blocks by creepLevel on average
+ *      (hundredths of a grey level) beyond their noise, the scene has crept
+ *      (a leaf's free edge sinking flat, a curl flattening, the focus
+ *      drawing in) and settles afresh from that frame, the change measured
+ *      from there. Blocks whose frames differ from one to the next by more
+ *      than their noise (a screen, fidgeting fingers) are left out, and
+ *      while the view shifts by more than 3 % of a cell from frame to frame
+ *      (a hand's tremor, whose to and fro leaves more in an average than a
+ *      creep) the settle is judged as without it. A settled scene is
+ *      decided on once; held or sent, it is then at rest until the next
+ *      move.
  *   5. Decision and send: a settled scene is held when a hand is in view,
  *      then when it is the page sent last; else it is sent, unless it is
  *      too soon (less than sendWaitMs after the last send: it is sent when
  *      the wait is over, if still settled). A held scene rests until it
- *      moves (a hand leaving is a move) and is then decided on anew.
+ *      moves (a hand leaving is a move) and is then decided on anew; with
+ *      handWatch, a scene held for a hand is looked at for the hand all
+ *      through its rest, and once the hand has left it settles afresh from
+ *      that frame, whether or not its leaving counted as a move (fingertips
+ *      on fewer cells than moveShare, a dark hand leaving pale print that
+ *      passes for a light change).
  *      The same-page guard reads the scene once on a grid of its own, twice
  *      as many cells across (at most 128), each cell the mean of its whole
  *      width and up to 16 rows, weighed with its neighbours; registers it
@@ -114,8 +139,8 @@
  *   each hold as the same page.
  *
  * Each part is a setting that can be turned off (average, light, adaptive,
- * shake, despeckle, guard, guardSearch, guardPrint, hand, handFollow), so
- * that its worth can be measured.
+ * shake, despeckle, guard, guardSearch, guardPrint, hand, handFollow,
+ * creepLevel, handWatch, quickLearn), so that its worth can be measured.
  *
  * Memory: steadyDetectorCreate allocates all the detector ever uses (its
  * record and one block for its arrays); a frame, a decision or a send
@@ -181,6 +206,11 @@ typedef struct _SteadySettingsQM {
   int guardSearch;  /* 1: the page registered under a similarity; 0: shifts alone [1] */
   int guardPrint;   /* 1: the page difference over the cells with print; 0: over all [1] */
   int handFollow;   /* 1: the hand's background follows the page when the view moved [1] */
+  int creepLevel;   /* blocks changed by more since the settle began: it starts again
+                       (0: off), hundredths of a grey level [38]; 0..1000 */
+  int handWatch;    /* 1: a scene held for a hand settles afresh once the hand has left [1] */
+  int quickLearn;   /* 1: noise and tremor learned from the first frames on, as their mean
+                       [1] */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -212,7 +242,10 @@ enum {
   /* The settings added since, in field order, below it. */
   QM_STEADY_E_GUARD_SEARCH = -53,
   QM_STEADY_E_GUARD_PRINT = -54,
-  QM_STEADY_E_HAND_FOLLOW = -55
+  QM_STEADY_E_HAND_FOLLOW = -55,
+  QM_STEADY_E_CREEP_LEVEL = -56,
+  QM_STEADY_E_HAND_WATCH = -57,
+  QM_STEADY_E_QUICK_LEARN = -58
 };
 
 /* The detector's state after a frame. */

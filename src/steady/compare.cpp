@@ -23,9 +23,9 @@ constexpr int kMaxCell = 255 * kCellOne;
 // differently once bright paper clips at 255. Its slope is bounded, so a
 // surface that covers the whole view (all cells one value) is not a light
 // change.
-constexpr int kBands = 32;     // bands of 8 grey levels
-constexpr int kBandShift = 7;  // sixteenths to a band
-constexpr int kLutShift = 3;   // sixteenths to a step of the curve: the curve at every half level
+constexpr int kBands = 32;                 // bands of 8 grey levels
+constexpr int kBandShift = 7;              // sixteenths to a band
+constexpr int kLutShift = kToneStepShift;  // sixteenths to a step of the curve
 constexpr int kLutSize = (kMaxCell >> kLutShift) + 2;
 constexpr double kMinSlope = 0.25, kMaxSlope = 4.0;
 constexpr int kMinBandCells = 3;

@@ -14,6 +14,9 @@ namespace steady {
 // A row gain of 1: row gains are in 1/1024.
 constexpr int kGainShift = 10;
 constexpr int kGainOne = 1 << kGainShift;
+// The tone curve of the light fit is looked up at every half level of the
+// reference (8 sixteenths): predictions between them are that far off.
+constexpr int kToneStepShift = 3;
 // A whole allowance: the shift forgiven is in 1/256 of a cell, the tremor in
 // 1/256 of a cell's contrast with its neighbours.
 constexpr int kAllowanceShift = 8;

@@ -11,6 +11,7 @@
 #include "frame/wait.h"
 #include "steady/block.h"
 #include "steady/compare.h"
+#include "steady/creep.h"
 #include "steady/estimators.h"
 #include "steady/grid.h"
 #include "steady/guard.h"
@@ -60,6 +61,7 @@ struct _SteadyDetectorQM {
   WorkingImages work;
   qm::steady::Estimators estimators;
   qm::steady::SceneState state;
+  qm::steady::CreepWatch creep;
   qm::steady::Hand hand;
   qm::steady::SamePageGuard guard;
 
@@ -83,6 +85,7 @@ void start_over(SteadyDetectorQM* d) {
   d->started = false;
   d->estimators.start_over();
   d->state.start_over();
+  d->creep.start_over();
   d->hand.start_over();
   d->guard.start_over();
   d->comparison = qm::steady::Comparison{};
@@ -132,6 +135,7 @@ void first_frame(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   copy_working_image(d, d->work.frame, d->work.anchor);
   d->estimators.first_frame(d->s);
   d->state.first_frame(nowMs);
+  if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
 }
 
@@ -147,7 +151,7 @@ qm::steady::GuardOptions guard_options(const SteadySettingsQM& s) {
 // A settled scene: a hand in view, or the page sent last? Held::kNone when
 // it may be sent. The guard looks first: where the page lies now is where
 // the hand's background lies too.
-qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
+qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   using qm::steady::Held;
   d->decision = Decision{};
   const bool guarding = d->s.guard && d->guard.has_page();
@@ -157,6 +161,7 @@ qm::steady::Held decide(SteadyDetectorQM* d, const CameraFrameQM& f) {
     const qm::steady::Similarity* moved =
         d->s.handFollow && onPage && onPage->unlike < qm::steady::kNoMatch ? &onPage->warp
                                                                            : nullptr;
+    d->hand.lookedMs = nowMs;
     d->decision.skinShare = float(d->hand.share_in_view(f, d->grid, d->work.frame, moved));
     if (d->decision.skinShare * kPerMille > d->s.handShare) return Held::kHand;
   }
@@ -180,6 +185,49 @@ void record_send(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs, boo
   d->state.sent(nowMs);
   if (d->s.guard) d->guard.keep_page(f, decidedOn);
   if (d->s.hand) d->hand.learn_background(f, d->grid, d->work.frame);
+}
+
+// Whether the settling scene has crept since it began to settle: a change
+// that the comparison with the anchor forgives frame by frame, accumulated.
+bool crept(SteadyDetectorQM* d, int64_t dtMs) {
+  if (!d->s.creepLevel) return false;
+  const qm::steady::CreepOptions o{d->s.light != 0, d->s.despeckle != 0, d->estimators.busy.cells,
+                                   d->s.noiseFactor, d->s.creepLevel};
+  return d->creep.crept(d->grid, d->work.frame, dtMs, o);
+}
+
+// Whether the hand that held the scene at rest has left it: looked for all
+// through such a rest, for the hand may leave without the scene seeming to
+// move (fingertips on fewer cells than a move takes, a dark hand on pale
+// print, its cells' levels taken for a light change).
+bool hand_left(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
+  if (!d->s.handWatch || d->state.held() != qm::steady::Held::kHand || !d->hand.can_look(f) ||
+      !d->hand.due(nowMs))
+    return false;
+  d->hand.lookedMs = nowMs;
+  return d->hand.share_in_view(f, d->grid, d->work.frame) * kPerMille <= d->s.handShare;
+}
+
+// What the road keeps after the state's turn: the anchor and the creep
+// watch's start.
+void follow_turn(SteadyDetectorQM* d, qm::steady::Turn turn) {
+  using qm::steady::Turn;
+  switch (turn) {
+    case Turn::kMoved:
+    case Turn::kCrept:
+      copy_working_image(d, d->work.frame, d->work.anchor);
+      break;
+    case Turn::kHandLeft:
+      // Settling afresh from this very view, the watch too.
+      copy_working_image(d, d->work.frame, d->work.anchor);
+      if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
+      break;
+    case Turn::kStilled:
+      if (d->s.creepLevel) d->creep.begin(d->grid, d->work.frame);
+      break;
+    default:
+      break;
+  }
 }
 
 // The road of one frame after the checks; true when the frame is to be sent.
@@ -210,14 +258,19 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   const bool tremorFelt = e.tremor_felt();
   d->estimators.learn(d->grid, d->comparison, scratch.changed, d->s, dtMs);
 
-  // 4. State.
-  const Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
-  if (turn == Turn::kMoved) copy_working_image(d, d->work.frame, d->work.anchor);
+  // 4. State, and what the watches make of it: a settle that crept, a hand
+  // that left the scene it held.
+  Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
+  if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs))
+    turn = d->state.crept(nowMs);
+  else if (turn == Turn::kResting && hand_left(d, f, nowMs))
+    turn = d->state.hand_left(nowMs);
+  follow_turn(d, turn);
   if (turn != Turn::kSettled && turn != Turn::kDecided) return false;
 
   // 5. Decision: once per settled scene.
   if (turn == Turn::kSettled) {
-    const qm::steady::Held held = decide(d, f);
+    const qm::steady::Held held = decide(d, f, nowMs);
     d->state.decided(held);
     if (held != qm::steady::Held::kNone) return false;
   }
@@ -243,6 +296,7 @@ bool allocate(SteadyDetectorQM* d) {
     slicer.take(&d->work.compare.changed, working);
     slicer.take(&d->work.compare.rowGain1024, size_t(d->s.cells) + 2);
     d->estimators.take_slices(slicer, working);
+    d->creep.take_slices(slicer, working);
     d->hand.take_slices(slicer, working);
     d->guard.take_slices(slicer, d->s);
   });

@@ -33,6 +33,17 @@ double follow(double estimate, double measure, int64_t dtMs) {
   return estimate + a * (measure - estimate);
 }
 
+// The same for an estimate followed for followedMs so far: until a second
+// has passed, its measures weigh by the time each stands for, so that the
+// estimate is their mean (the first measure taken whole) rather than a
+// prior slowly forgotten. followedMs grows by dtMs, up to the second.
+double follow_from_start(double estimate, double measure, int64_t dtMs, int64_t* followedMs) {
+  const int64_t dt = std::clamp<int64_t>(dtMs, 1, int64_t(kFollowMs));
+  *followedMs = std::min<int64_t>(*followedMs + dt, int64_t(kFollowMs));
+  const double a = std::clamp(double(dt) / double(*followedMs), 0.0, 1.0);
+  return estimate + a * (measure - estimate);
+}
+
 }  // namespace
 
 int threshold_for(const SteadySettingsQM& s, double noiseSixteenths) {
@@ -99,6 +110,7 @@ void BusyBlocks::learn(const Grid& g, const uint8_t* changed, int64_t dtMs) {
 void Estimators::start_over() {
   noiseSixteenths = kPriorNoiseSixteenths;
   tremor256 = 0;
+  noiseFollowedMs = tremorFollowedMs = 0;
   thresholdSixteenths = 0;
   busy.start_over();
 }
@@ -110,10 +122,14 @@ void Estimators::first_frame(const SteadySettingsQM& s) {
 void Estimators::learn(const Grid& g, const Comparison& c, const uint8_t* changed,
                        const SteadySettingsQM& s, int64_t dtMs) {
   busy.learn(g, changed, dtMs);
+  const double tremor = std::min(c.tremor256, double(kAllowanceOne));
   if (c.changedShare < kNoiseFramesChangedShare)
-    noiseSixteenths = follow(noiseSixteenths, c.spreadSixteenths, dtMs);
+    noiseSixteenths = s.quickLearn ? follow_from_start(noiseSixteenths, c.spreadSixteenths, dtMs,
+                                                       &noiseFollowedMs)
+                                   : follow(noiseSixteenths, c.spreadSixteenths, dtMs);
   if (c.largeShare < kTremorFramesLargeShare)
-    tremor256 = follow(tremor256, std::min(c.tremor256, double(kAllowanceOne)), dtMs);
+    tremor256 = s.quickLearn ? follow_from_start(tremor256, tremor, dtMs, &tremorFollowedMs)
+                             : follow(tremor256, tremor, dtMs);
   thresholdSixteenths = threshold_for(s, noiseSixteenths);
 }
 

@@ -47,6 +47,9 @@ struct Estimators {
   double tremor256 = 0;         // tremor allowance learned of late: change forgiven per unit
                                 // of a cell's contrast, 1/256
   int thresholdSixteenths = 0;  // change threshold in force
+  // How long the noise and the tremor have been followed since the start
+  // over, up to the second they follow the frames over.
+  int64_t noiseFollowedMs = 0, tremorFollowedMs = 0;
   BusyBlocks busy;
 
   void take_slices(Slicer& slicer, size_t paddedCells) { busy.take_slices(slicer, paddedCells); }

@@ -3,6 +3,7 @@
 
 #include "steady/follow.h"
 #include "steady/skin.h"
+#include "steady/state.h"
 
 namespace qm {
 namespace steady {
@@ -19,6 +20,10 @@ void Hand::learn_background(const CameraFrameQM& frame, const Grid& g, const Cel
   skin_cells(frame, g, luma, chroma, skin);
   grow_cells(g, skin, background);
   haveBackground = true;
+}
+
+bool Hand::due(int64_t nowMs) const {
+  return nowMs < lookedMs || elapsed_ms(nowMs, lookedMs) >= kWatchMs;
 }
 
 bool Hand::can_look(const CameraFrameQM& frame) const {

@@ -19,9 +19,15 @@ struct Hand {
   int16_t* chroma = nullptr;      // skin_cells' scratch: two values per cell
   uint8_t* followed = nullptr;    // the background where the view has moved to (padded, border 0)
   bool haveBackground = false;
+  int64_t lookedMs = 0;  // when the hand was last looked for at rest (or decided on)
 
   void take_slices(Slicer& slicer, size_t paddedCells);
   void start_over() { haveBackground = false; }
+  // Whether a hand that holds a scene at rest is due to be looked for again:
+  // every kWatchMs, not every frame (a look reads the chroma of every cell),
+  // so that its leaving is seen within a tenth of a second.
+  static constexpr int64_t kWatchMs = 100;
+  bool due(int64_t nowMs) const;
   // The skin-toned cells of this frame (g its working grid, luma its
   // working image) are no hand from now on. Nothing in a frame without
   // colour.

@@ -90,6 +90,13 @@ constexpr Setting kSettings[] = {
      "1: the page difference over the cells with print; 0: over all"},
     {QM_STEADY_FIELD(handFollow), QM_STEADY_E_HAND_FOLLOW, 0, 1, kNoField, 1, "",
      "1: the hand's background follows the page when the view moved"},
+    {QM_STEADY_FIELD(creepLevel), QM_STEADY_E_CREEP_LEVEL, 0, 1000, kNoField, 38,
+     "hundredths of a grey level",
+     "blocks changed by more since the settle began: it starts again (0: off)"},
+    {QM_STEADY_FIELD(handWatch), QM_STEADY_E_HAND_WATCH, 0, 1, kNoField, 1, "",
+     "1: a scene held for a hand settles afresh once the hand has left"},
+    {QM_STEADY_FIELD(quickLearn), QM_STEADY_E_QUICK_LEARN, 0, 1, kNoField, 1, "",
+     "1: noise and tremor learned from the first frames on, as their mean"},
 };
 // clang-format on
 

@@ -73,6 +73,23 @@ Turn SceneState::after_comparison(double changedShare, bool tremorFelt, int64_t 
   return phase_ == Phase::kSettled ? Turn::kDecided : Turn::kSettled;
 }
 
+void SceneState::settle_afresh(int64_t nowMs) {
+  stillSinceMs_ = nowMs;
+  stillMs_ = 0;
+  phase_ = Phase::kSettling;
+  held_ = Held::kNotSettled;
+}
+
+Turn SceneState::crept(int64_t nowMs) {
+  settle_afresh(nowMs);
+  return Turn::kCrept;
+}
+
+Turn SceneState::hand_left(int64_t nowMs) {
+  settle_afresh(nowMs);
+  return Turn::kHandLeft;
+}
+
 void SceneState::decided(Held why) {
   if (why == Held::kNone) {
     phase_ = Phase::kSettled;

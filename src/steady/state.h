@@ -31,6 +31,8 @@ enum class Held {
 enum class Turn {
   kMoved,     // it moved: this frame is the scene compared with from now on
   kStilled,   // still after moving: settling, from this view
+  kCrept,     // settling, but crept since it began: settling afresh, from this view
+  kHandLeft,  // at rest, held for a hand that has now left: settling afresh, from this view
   kSettling,  // still, not yet for long enough
   kResting,   // at rest after a decision, and no more than moveShare has changed
   kSettled,   // settled: to be decided on
@@ -51,6 +53,12 @@ class SceneState {
   // whether a tremor is felt (its small changes are then no creeps).
   Turn after_comparison(double changedShare, bool tremorFelt, int64_t nowMs,
                         const SteadySettingsQM& s);
+  // A settling scene found to have crept since it began to settle: it
+  // settles afresh from this frame (kCrept).
+  Turn crept(int64_t nowMs);
+  // A scene at rest, held for a hand, which has now left it: it settles
+  // afresh from this frame (kHandLeft) and is decided on anew.
+  Turn hand_left(int64_t nowMs);
   // The decision on a settled scene: held (at rest), or none (to be sent).
   void decided(Held why);
   // Settled and decided, but the send wait is not over.
@@ -64,6 +72,7 @@ class SceneState {
 
  private:
   void count_creep(double changedShare, bool tremorFelt, int stillSharePerMille);
+  void settle_afresh(int64_t nowMs);
   // How long the scene must be still to count as settled: settleMs, and
   // half that more per creep.
   int64_t settle_after_ms(int settleMs) const;

@@ -38,6 +38,14 @@ struct Shot {
   // A skin-toned wooden desk left of the page's column deskX (0: none),
   // which moves with the page when the phone does.
   double deskX = 0;
+  // The lens hunting: the print seen this many pixels about, a blur that
+  // grows and fades smoothly as a lens runs through focus.
+  double blur = 0;
+  // A leaf's lifted edge: from column shadeX0 to the frame's right edge the
+  // light grows to 1 + shade, as a curved leaf catches the lamp.
+  int shadeX0 = -1;
+  double shade = 0;
+  int warm = 0;  // white balance: red difference up, blue difference down, levels
 };
 
 inline uint32_t mix(uint32_t a, uint32_t b, uint32_t c) {
@@ -76,22 +84,36 @@ inline void page_point(const Shot& s, double x, double y, int width, int height,
   *py = cy - n * (x - cx) + c * (y - cy) + s.dy;
 }
 
+// The print's level at a point of a width x height frame: two samples a
+// pixel each way, anti-aliased as optics would.
+inline double print_level(const Shot& s, double x, double y, int width, int height) {
+  double sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    double px, py;
+    page_point(s, x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), width, height, &px, &py);
+    sum += ink(px, py, s.rightPage && px >= 320 ? s.rightPage : s.page);
+  }
+  return 215 - 165 * sum / 4;
+}
+
 // Luma of the scene at pixel (x, y) of a width x height frame, before noise.
 inline double scene_luma(const Shot& s, int x, int y, int width, int height) {
   double level;
   if (s.greyCard) {
     level = 120;
+  } else if (s.blur > 0) {
+    // Out of focus: the point and four about it, blur pixels away.
+    level = (print_level(s, x, y, width, height) + print_level(s, x - s.blur, y, width, height) +
+             print_level(s, x + s.blur, y, width, height) +
+             print_level(s, x, y - s.blur, width, height) +
+             print_level(s, x, y + s.blur, width, height)) /
+            5;
   } else {
-    // Two samples a pixel each way: text anti-aliased as optics would.
-    double sum = 0;
-    for (int k = 0; k < 4; ++k) {
-      double px, py;
-      page_point(s, x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), width, height, &px, &py);
-      sum += ink(px, py, s.rightPage && px >= 320 ? s.rightPage : s.page);
-    }
-    level = 215 - 165 * sum / 4;
+    level = print_level(s, x, y, width, height);
   }
   double light = s.gain;
+  if (s.shadeX0 >= 0 && x >= s.shadeX0)
+    light *= 1 + s.shade * (x - s.shadeX0) / double(width - s.shadeX0);
   if (s.flicker > 0)
     light *= 1 + s.flicker * std::sin(2 * M_PI * (3.0 * y / height + s.flickerPhase));
   if (s.shadowX >= 0) light *= 1 - 0.35 * std::exp(-std::pow((x - s.shadowX) / 80.0, 2));
@@ -141,8 +163,8 @@ inline std::vector<uint8_t> paint_nv21(const Shot& s, int width, int height) {
   for (int y = 0; y < height / 2; ++y) {
     for (int x = 0; x < width / 2; ++x) {
       const bool hand = in_hand(s, 2 * x, 2 * y) || on_desk(s, 2 * x, 2 * y, width, height);
-      vu[size_t(y) * width + 2 * x] = hand ? 158 : 130;      // V (Cr)
-      vu[size_t(y) * width + 2 * x + 1] = hand ? 110 : 126;  // U (Cb)
+      vu[size_t(y) * width + 2 * x] = uint8_t((hand ? 158 : 130) + s.warm);      // V (Cr)
+      vu[size_t(y) * width + 2 * x + 1] = uint8_t((hand ? 110 : 126) - s.warm);  // U (Cb)
     }
   }
   return f;

@@ -63,6 +63,9 @@ TEST(SteadySettingsTexts, EachRefusalReadsAsCallersHaveAlwaysSeenIt) {
       {QM_STEADY_E_NO_MEMORY, "no memory for the steady detector"},
       {QM_STEADY_E_GUARD_SEARCH, "guardSearch: 0 or 1"},
       {QM_STEADY_E_HAND_FOLLOW, "handFollow: 0 or 1"},
+      {QM_STEADY_E_CREEP_LEVEL, "creepLevel: from 0 to 1000 hundredths of a grey level"},
+      {QM_STEADY_E_HAND_WATCH, "handWatch: 0 or 1"},
+      {QM_STEADY_E_QUICK_LEARN, "quickLearn: 0 or 1"},
       {QM_FRAME_E_RECORD, getFrameErrorText(QM_FRAME_E_RECORD)},
       {1, ""},
       {INT32_MIN, ""},
@@ -250,8 +253,12 @@ TEST(SteadyEarlierLayout, SettingsWithoutTheirLastFieldsAreTakenTheRestShipped) 
   SteadySettingsQM given = shipped();
   given.cells = 32;
   given.handShare = 40;
-  for (const uint32_t size : {uint32_t(offsetof(SteadySettingsQM, sendWhole)),    // one field short
-                              uint32_t(offsetof(SteadySettingsQM, cellRows))}) {  // cells alone
+  given.creepLevel = 20;
+  for (const uint32_t size :
+       {uint32_t(offsetof(SteadySettingsQM, quickLearn)),   // one field short
+        uint32_t(offsetof(SteadySettingsQM, creepLevel)),   // up to sendWhole, as callers built
+                                                            // before the settle's watches
+        uint32_t(offsetof(SteadySettingsQM, cellRows))}) {  // cells alone
     SCOPED_TRACE(size);
     CallersSettings caller(size, given);
     EXPECT_EQ(steadySettingsCheck(caller.get()), 0);

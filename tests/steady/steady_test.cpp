@@ -137,6 +137,9 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::guardSearch, 2, QM_STEADY_E_GUARD_SEARCH},
       {&SteadySettingsQM::guardPrint, -1, QM_STEADY_E_GUARD_PRINT},
       {&SteadySettingsQM::handFollow, 2, QM_STEADY_E_HAND_FOLLOW},
+      {&SteadySettingsQM::creepLevel, 1001, QM_STEADY_E_CREEP_LEVEL},
+      {&SteadySettingsQM::handWatch, 2, QM_STEADY_E_HAND_WATCH},
+      {&SteadySettingsQM::quickLearn, -1, QM_STEADY_E_QUICK_LEARN},
   };
   for (const Case& c : cases) {
     SteadySettingsQM bad = defaults();
@@ -455,6 +458,156 @@ TEST(SteadyDetector, AFrameOfAnotherSizeStartsOver) {
     EXPECT_EQ(cam.last.gridHeight, gridH);
     EXPECT_EQ(cam.show(page(1), 1500), 1);
     EXPECT_GE(cam.sends.back() - at, defaults().settleMs);
+  }
+}
+
+// ---- The settle's watches: a creep, a hand that leaves, the first frames ----
+
+// Frame by frame at 30 fps, each frame the shot of its index.
+template <typename ShotOf>
+void show_frames(Camera& cam, int frames, ShotOf shot_of) {
+  for (int k = 0; k < frames; ++k) cam.show(shot_of(k), 1000 / 30);
+}
+
+// A leaf lands with its free edge lifted and sinks flat over 400 ms: the lamp
+// lights its curve less and less, by at most 2.4 levels, a small part of
+// that a frame. Each frame is still against the last, and the whole creep
+// within the threshold against the anchor; only the change since the settle
+// began shows it.
+TEST(SteadySettle, ACreepingLeafIsSentOnceItLiesFlat) {
+  for (int watch = 1; watch >= 0; --watch) {
+    SCOPED_TRACE(watch ? "creep watch" : "without");
+    SteadySettingsQM s = defaults();
+    if (!watch) s.creepLevel = 0;
+    Camera cam(s);
+    cam.turn(1);
+    constexpr int kCreepFrames = 12;
+    show_frames(cam, kCreepFrames, [](int k) {
+      Shot lifted = page(1);
+      lifted.shadeX0 = 400;
+      lifted.shade = 0.011 * (kCreepFrames - k) / kCreepFrames;
+      return lifted;
+    });
+    const int64_t flat = cam.t;
+    cam.show(page(1), 1500);
+    ASSERT_FALSE(cam.sends.empty());
+    if (watch) {
+      EXPECT_EQ(cam.sends.size(), 1u);
+      EXPECT_GE(cam.sends[0], flat);
+      // Settled once the running average (a tenth of a second) has seen the
+      // leaf flat, a frame or two later.
+      EXPECT_LE(cam.sends[0] - flat, s.settleMs + 100 + 2 * 34);
+    } else {
+      EXPECT_LT(cam.sends[0], flat) << "sent while the leaf still sank";
+    }
+  }
+}
+
+// A lens hunting for focus after a turn: the new page blurs and sharpens
+// again, twice, over 900 ms, each frame's blur forgiven as a shift of part of
+// a cell. The page is sent once, sharp.
+TEST(SteadySettle, APageWhoseFirstFramesBlurIsSentOnceSharp) {
+  for (int watch = 1; watch >= 0; --watch) {
+    SCOPED_TRACE(watch ? "creep watch" : "without");
+    SteadySettingsQM s = defaults();
+    if (!watch) s.creepLevel = 0;
+    Camera cam(s);
+    cam.turn(1);
+    show_frames(cam, 27, [](int k) {
+      Shot hunting = page(1);
+      hunting.blur = 2.5 * std::fabs(std::sin(M_PI * k / 18.0));
+      return hunting;
+    });
+    const int64_t sharp = cam.t;
+    cam.show(page(1), 1500);
+    ASSERT_FALSE(cam.sends.empty());
+    if (watch) {
+      EXPECT_EQ(cam.sends.size(), 1u);
+      EXPECT_GE(cam.sends[0], sharp);
+    } else {
+      EXPECT_LT(cam.sends[0], sharp) << "sent out of focus";
+    }
+  }
+}
+
+// The focus re-locking during a rest: the page blurs for a quarter of a
+// second, strongly enough to move the scene; once sharp again it is the page
+// sent.
+TEST(SteadySettle, AFocusPulseInARestIsNotSentAgain) {
+  Camera cam(defaults());
+  cam.turn(1);
+  ASSERT_EQ(cam.show(page(1), 1500), 1);
+  bool moved = false;
+  show_frames(cam, 8, [&](int k) {
+    moved |= cam.last.state == QM_STEADY_MOVING;
+    Shot pulse = page(1);
+    pulse.blur = 5 * std::sin(M_PI * (k + 1) / 9.0);
+    return pulse;
+  });
+  EXPECT_EQ(cam.show(page(1), 1500), 0);
+  EXPECT_TRUE(moved) << "the pulse should move the scene, to be decided on again";
+  EXPECT_EQ(cam.last.state, QM_STEADY_REST);
+  EXPECT_EQ(cam.last.held, QM_STEADY_HELD_SAME_PAGE);
+}
+
+// Fingertips on the new page's corner, fewer cells than a move takes but
+// more than a hand: held. When they leave, under a white-balance step or
+// not, the page is sent: their leaving is no move, so only the hand watch
+// sees it.
+TEST(SteadySettle, FingertipsHoldTheSendAndTheirLeavingSendsThePage) {
+  for (const int warm : {0, 12}) {
+    for (int watch = 1; watch >= 0; --watch) {
+      SCOPED_TRACE(testing::Message() << (watch ? "hand watch" : "without") << ", warm " << warm);
+      SteadySettingsQM s = defaults();
+      s.handWatch = watch;
+      Camera cam(s);
+      cam.turn(1);
+      ASSERT_EQ(cam.show(page(1), 1500), 1);
+      cam.turn(2);
+      Shot held = page(2);
+      held.handX0 = 480;
+      held.handX1 = 560;
+      held.handY0 = 320;
+      held.handY1 = 400;
+      EXPECT_EQ(cam.show(held, 1500), 0);
+      EXPECT_EQ(cam.last.held, QM_STEADY_HELD_HAND);
+      held.warm = warm;
+      EXPECT_EQ(cam.show(held, 500), 0);
+      Shot left = page(2);
+      left.warm = warm;
+      EXPECT_EQ(cam.show(left, 1500), watch ? 1 : 0);
+    }
+  }
+}
+
+// The camera opens on a spread under a shaking hand (up to 2.2 pixels off
+// its place): the page is sent a few frames past settleMs, the noise and the
+// tremor learned from the first frames.
+TEST(SteadySettle, TheFirstSpreadUnderAShakingHandIsSentSoon) {
+  for (int quick = 1; quick >= 0; --quick) {
+    SCOPED_TRACE(quick ? "learned from the first frames" : "from the prior");
+    SteadySettingsQM s = defaults();
+    s.quickLearn = quick;
+    s.guard = 0;
+    Camera cam(s);
+    const int64_t start = cam.t;
+    static const double kX[] = {0, 1.7, 0.5, -1.5, -2.2, -0.7, 1.2, 2.2};
+    static const double kY[] = {0, -1.0, -2.0, -0.7, 1.0, 1.7, 0.7, -0.5};
+    show_frames(cam, 90, [](int k) {
+      Shot shaken = page(1);
+      shaken.dx = kX[k % 8];
+      shaken.dy = kY[(k * 3) % 8];
+      return shaken;
+    });
+    // Settled within a few frames past settleMs; learned from the prior, the
+    // shake keeps moving the scene for longer.
+    const int64_t soon = s.settleMs + 150;
+    if (quick) {
+      ASSERT_FALSE(cam.sends.empty());
+      EXPECT_LE(cam.sends[0] - start, soon);
+    } else {
+      EXPECT_TRUE(cam.sends.empty() || cam.sends[0] - start > soon);
+    }
   }
 }
 

@@ -33,6 +33,9 @@ const SteadyHelp kSteadyHelp[] = {
     {"guardSearch", "1: the page registered under a similarity, 0: shifts alone", false},
     {"guardPrint", "1: the page difference over the print cells, 0: over all", false},
     {"handFollow", "1: the hand's background follows a moved view", false},
+    {"creepLevel", "a block's change that restarts the settle, hundredths of a level", true},
+    {"handWatch", "1: a scene held for a hand settles afresh once it has left", false},
+    {"quickLearn", "1: noise and tremor learned from the first frames on", false},
 };
 // clang-format on
 const size_t kSteadyHelpCount = sizeof kSteadyHelp / sizeof kSteadyHelp[0];

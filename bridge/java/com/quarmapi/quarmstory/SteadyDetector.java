@@ -151,6 +151,16 @@ public final class SteadyDetector implements AutoCloseable {
     public boolean guardPrint;
     /** The hand's background follows the page when the view has moved. */
     public boolean handFollow;
+    /**
+     * A settle starts again when, since it began, blocks of cells have changed on average by more
+     * (0: off), hundredths of a grey level; 0 to 1000.
+     */
+    public int creepLevel;
+    /** A scene held for a hand is looked at on every frame of its rest, and settles afresh once
+     * the hand has left. */
+    public boolean handWatch;
+    /** The noise and the tremor are learned from the first frames on, as their mean. */
+    public boolean quickLearn;
 
     /** The shipped settings. */
     public Settings() {
@@ -179,6 +189,9 @@ public final class SteadyDetector implements AutoCloseable {
       guardSearch = v[i++] != 0;
       guardPrint = v[i++] != 0;
       handFollow = v[i++] != 0;
+      creepLevel = v[i++];
+      handWatch = v[i++] != 0;
+      quickLearn = v[i++] != 0;
     }
 
     /**
@@ -189,7 +202,8 @@ public final class SteadyDetector implements AutoCloseable {
       return new int[] {cells, cellRows, bit(average), bit(light), bit(adaptive), threshold,
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
           settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole),
-          bit(guardSearch), bit(guardPrint), bit(handFollow)};
+          bit(guardSearch), bit(guardPrint), bit(handFollow),
+          creepLevel, bit(handWatch), bit(quickLearn)};
     }
 
     private static int bit(boolean b) {
