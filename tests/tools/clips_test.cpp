@@ -686,18 +686,23 @@ TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {
 TEST(ClipTableTest, Sets) {
   std::vector<ClipSetup> clips;
   std::string error;
+  // The short set: the four short clips and each condition a phone adds
+  // alone, at 640x480 and short enough for the test command.
   ASSERT_TRUE(qm_clips::select_clips("ci", &clips, &error));
-  ASSERT_EQ(clips.size(), 4u);
+  std::vector<std::string> conditions;
   double seconds = 0;
   for (const ClipSetup& c : clips) {
     EXPECT_EQ(c.width, 640);
     EXPECT_EQ(c.height, 480);
+    conditions.push_back(c.condition);
     seconds += qm_clips::plan_clip(c).seconds;
   }
-  EXPECT_LE(seconds, 60.0);
+  EXPECT_EQ(conditions,
+            (std::vector<std::string>{"noise10", "aestep", "bump", "handrest", "settle", "move",
+                                      "slide", "handheld", "focus", "firstpage", "whitebal"}));
+  EXPECT_LE(seconds, 280.0);
   ASSERT_TRUE(qm_clips::select_clips("phone", &clips, &error));
   EXPECT_GE(clips.size(), 8u);
-  for (const ClipSetup& c : clips) EXPECT_FALSE(c.ci) << c.name();
   ASSERT_TRUE(qm_clips::select_clips("quick-640x480-30,clean-640x480-30", &clips, &error));
   ASSERT_EQ(clips.size(), 2u);
   EXPECT_EQ(clips[0].condition, "quick");

@@ -28,43 +28,51 @@ ClipSetup base(const char* condition, const char* what, int fps, int turns, Desk
   return c;
 }
 
-// The conditions a phone adds, each alone and some combined.
+// The conditions a phone adds, each alone and some combined; each alone in
+// the short set too.
 void add_phone_clips(std::vector<ClipSetup>* t) {
   ClipSetup c;
   c = base("settle", "leaves landing with the free edge lifted 4-14 px, creeping flat in 1.0-1.7 s",
            30, 7, Desk::kGrey, 1, 7, 131);
   c.slow_leaves = true;
+  c.ci = true;
   t->push_back(c);
   c = base("move", "the phone moved during rests: zoom up to 6 %, 4-20 px aside over 0.5-1 s, held",
            30, 6, Desk::kWood, 2, 11, 132);
   c.phone_moves = true;
   c.rest_min = 2.5;
   c.rest_max = 4;
+  c.ci = true;
   t->push_back(c);
   c = base("slide", "the book knocked during rests: it slides 10-40 px on the desk", 24, 6,
            Desk::kCloth, 3, 15, 133);
   c.book_slides = true;
   c.rest_min = 2.5;
   c.rest_max = 4;
+  c.ci = true;
   t->push_back(c);
   c = base("handheld", "heavy handheld shake: 2.5 px RMS, 0.2 degrees RMS rotation, tremor", 30, 7,
            Desk::kWood, 4, 19, 134);
   c.shake = 2.5 / kShakeRms;
   c.rotation = 0.2;
+  c.ci = true;
   t->push_back(c);
   c = base("focus", "autofocus hunting after each turn and at the start, re-lock pulses in rests",
            30, 7, Desk::kGrey, 0, 23, 135);
   c.focus = true;
+  c.ci = true;
   t->push_back(c);
   c = base("firstpage", "opens on a spread in view from the start, under 2.5 px shake", 30, 5,
            Desk::kCloth, 2, 27, 136);
   c.open_on_page = true;
   c.shake = 2.5;
+  c.ci = true;
   t->push_back(c);
   c = base("whitebal", "white balance steps after each turn and drift: chroma casts, luma held", 30,
            7, Desk::kWood, 1, 31, 137);
   c.cast = 0.07;
   c.cast_drift = 0.02;
+  c.ci = true;
   t->push_back(c);
   c = base("glare", "glossy paper: a soft highlight washing out print, moving with a 0.7 px shake",
            30, 7, Desk::kGrey, 3, 3, 138);
