@@ -264,6 +264,20 @@ std::vector<Flag> steady_flags() {
                      },
                      help});
   }
+  flags.push_back({"--compare",
+                   nullptr,
+                   switch_on(&Options::compare),
+                   {kSteady, "--compare",
+                    "replay through both detectors side by side, each frame\n"
+                    "through the steady one, then the exact one: INPUT or\n"
+                    "--clip with --truth, or without them every bundled clip\n"
+                    "scored against its own marked pages. The exact\n"
+                    "detector's flags set the exact one, the steady\n"
+                    "detector's the steady one. Prints each detector's sends\n"
+                    "and scores per clip; --out DIR writes index.html: per\n"
+                    "clip both timelines on one time axis, the frames each\n"
+                    "sent, the scores, and what the steady one held back\n"
+                    "and why"}});
   return flags;
 }
 
