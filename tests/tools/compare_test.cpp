@@ -238,16 +238,20 @@ TEST_F(ComparePage, ShowsBothDetectorsOfEachClipOnOneAxis) {
       }
       // Each stretch held back, as the log has it, and nothing else.
       const std::vector<std::map<std::string, std::string>> rows = read_csv(log);
+      // The held reasons as the log names them (steadyHeldText), by code.
       const std::map<std::string, std::string> reason_of = {
-          {"too soon", "too soon"}, {"the same page", "same page"}, {"a hand", "hand"}};
+          {"2", "too soon"}, {"3", "same page"}, {"4", "hand"}};
+      const std::map<std::string, std::string> said = {
+          {"2", "too soon"}, {"3", "the same page"}, {"4", "a hand"}};
       std::set<size_t> covered;
       const std::regex held(
-          "<li>frames? (\\d+)(?:-(\\d+))? \\([^)]*\\): (too soon|the same page|a hand)");
+          "<li data-held=\"(\\d)\" data-first=\"(\\d+)\" data-last=\"(\\d+)\"[^>]*>([^<]*)</li>");
       for (std::sregex_iterator it(part.begin(), part.end(), held), end; it != end; ++it) {
-        const size_t first = std::stoul((*it)[1]);
-        const size_t last = (*it)[2].matched ? std::stoul((*it)[2]) : first;
-        for (size_t f = first; f <= last && f < rows.size(); ++f) {
-          EXPECT_EQ(rows[f].at("held"), reason_of.at((*it)[3])) << "frame " << f;
+        const std::string code = (*it)[1], text = (*it)[4];
+        ASSERT_TRUE(reason_of.count(code)) << code;
+        EXPECT_NE(text.find(": " + said.at(code)), std::string::npos) << text;
+        for (size_t f = std::stoul((*it)[2]); f <= std::stoul((*it)[3]) && f < rows.size(); ++f) {
+          EXPECT_EQ(rows[f].at("held"), reason_of.at(code)) << "frame " << f;
           covered.insert(f);
         }
       }

@@ -201,7 +201,7 @@ std::string summary_line(const Side& side) {
 // leave out.
 void steady_notes(const Side& side, const std::vector<SendVerdict>& verdicts, DetectorSide* d) {
   for (const HeldStretch& s : held_stretches(side.frames))
-    d->held.push_back(held_text(s, side.settings.steady_settings));
+    d->held.push_back({s, held_text(s, side.settings.steady_settings)});
   const int64_t moved = first_move(side.frames);
   for (size_t k = 0; k < verdicts.size() && k < d->sends.size(); ++k)
     if (verdicts[k].kind == SendKind::kFalse && d->sends[k].send.index < moved)
@@ -248,7 +248,7 @@ void print_side(const DetectorSide& d) {
   std::printf("%s detector: %s%s\n", d.name.c_str(), d.summary.c_str(),
               frames.empty() ? "" : (frames + ")").c_str());
   if (!d.truth.empty()) std::printf("  %s\n", d.truth[0].c_str());
-  for (const std::string& line : d.held) std::printf("  held back: %s\n", line.c_str());
+  for (const ShownStretch& s : d.held) std::printf("  held back: %s\n", s.text.c_str());
 }
 
 // Replays one clip through both detectors into its part of the page.

@@ -155,11 +155,16 @@ void side_column(const ComparedClip& c, const DetectorSide& d, std::string* h) {
     return;
   }
   *h += "<h4>Held back</h4>\n";
-  if (d.held.empty())
-    *h += "<p class=\"none\">No settled scene was held back.</p>\n";
-  else
-    list("held", d.held, 0, h);
-  *h += "</div>\n";
+  if (d.held.empty()) {
+    *h += "<p class=\"none\">No settled scene was held back.</p>\n</div>\n";
+    return;
+  }
+  *h += "<ul class=\"held\">\n";
+  for (const ShownStretch& s : d.held)
+    *h += "<li data-held=\"" + std::to_string(s.stretch.held) + "\" data-first=\"" +
+          std::to_string(s.stretch.first) + "\" data-last=\"" + std::to_string(s.stretch.last) +
+          "\" data-t0=\"" + std::to_string(s.stretch.t0_ms) + "\">" + xml_text(s.text) + "</li>\n";
+  *h += "</ul>\n</div>\n";
 }
 
 void clip_section(const ComparedClip& c, std::string* h) {

@@ -13,10 +13,17 @@
 #include <vector>
 
 #include "replay/replay.h"
+#include "report/steady_notes.h"
 #include "report/timeline_plot.h"
 #include "truth/truth.h"
 
 namespace qm_tools {
+
+// A stretch the steady detector held back, and what the page says of it.
+struct ShownStretch {
+  HeldStretch stretch;
+  std::string text;  // plain text
+};
 
 struct ComparedSend {
   SendRecord send;      // its png relative to the page, or ""
@@ -34,7 +41,7 @@ struct DetectorSide {
   std::string timeline;            // its SVG, relative to the page
   TimelineGeometry geometry;       // where that timeline puts time
   std::vector<ComparedSend> sends;
-  std::vector<std::string> held;  // plain text, a line per stretch held back
+  std::vector<ShownStretch> held;  // the steady detector's
 };
 
 struct ComparedClip {
