@@ -270,14 +270,14 @@ std::vector<Flag> steady_flags() {
                    {kSteady, "--compare",
                     "replay through both detectors side by side, each frame\n"
                     "through the steady one, then the exact one: INPUT or\n"
-                    "--clip with --truth, or without them every bundled clip\n"
-                    "scored against its own marked pages. The exact\n"
-                    "detector's flags set the exact one, the steady\n"
-                    "detector's the steady one. Prints each detector's sends\n"
-                    "and scores per clip; --out DIR writes index.html: per\n"
-                    "clip both timelines on one time axis, the frames each\n"
-                    "sent, the scores, and what the steady one held back\n"
-                    "and why"}});
+                    "--clip (scored against --truth when given, a bundled\n"
+                    "clip else against its own pages), or without them\n"
+                    "every bundled clip. The exact detector's flags set the\n"
+                    "exact one, the steady detector's the steady one. Prints\n"
+                    "per clip each detector's sends and scores; --out DIR\n"
+                    "writes index.html: each clip's two timelines on one\n"
+                    "time axis, the frames each sent, the scores, and what\n"
+                    "the steady one held back and why"}});
   return flags;
 }
 
