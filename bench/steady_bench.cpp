@@ -309,23 +309,28 @@ void steady_exact_moving(benchmark::State& state, Layout l, Size s) {
   exact(state, frames, 2);
 }
 
-// The cell reading of one frame's luma plane, row kernel given: every row
-// read, every cell's span (the shipped grid: 64 cells across, 4 rows a cell).
-void kernel_read(benchmark::State& state, Size s, qm::steady::SumCellsRow kernel) {
+// The cell reading of one frame's luma plane, kernel given: every row read,
+// every cell's span (the shipped grid: 64 cells across, 4 rows a cell), the
+// next cell row's rows asked for ahead as the library does.
+void kernel_read(benchmark::State& state, Size s, qm::steady::SumCellsRows kernel) {
   const Page p = make_page(s, 1);
   SteadySettingsQM settings;
   steadySettingsDefaults(&settings);
   const qm::steady::Grid g = qm::steady::grid_for(s.w, s.h, settings);
-  std::vector<uint32_t> acc(size_t(g.width));
+  std::vector<uint32_t> sums(size_t(g.width));
+  std::vector<const unsigned char*> rows(size_t(g.height + 1) * size_t(g.rows));
+  for (int cy = 0; cy < g.height; ++cy)
+    for (int k = 0; k < g.rows; ++k) {
+      const int64_t y =
+          int64_t(g.y0) + int64_t(cy) * g.cellH + (2 * k + 1) * g.cellH / (2 * g.rows);
+      rows[size_t(cy * g.rows + k)] = p.y.data() + y * s.w + g.x0 + g.spanOffset;
+    }
   for (auto _ : state) {
     for (int cy = 0; cy < g.height; ++cy) {
-      std::fill(acc.begin(), acc.end(), 0u);
-      for (int k = 0; k < g.rows; ++k) {
-        const int64_t y =
-            int64_t(g.y0) + int64_t(cy) * g.cellH + (2 * k + 1) * g.cellH / (2 * g.rows);
-        kernel(p.y.data() + y * s.w + g.x0 + g.spanOffset, g.width, g.cellW, g.span, 1, acc.data());
-      }
-      benchmark::DoNotOptimize(acc.data());
+      const unsigned char* const* now = rows.data() + size_t(cy * g.rows);
+      kernel(now, cy + 1 < g.height ? now + g.rows : nullptr, g.rows, g.width, g.cellW, g.span, 1,
+             sums.data());
+      benchmark::DoNotOptimize(sums.data());
     }
     benchmark::ClobberMemory();
   }
@@ -333,10 +338,10 @@ void kernel_read(benchmark::State& state, Size s, qm::steady::SumCellsRow kernel
 }
 
 void steady_kernel_c(benchmark::State& state, Size s) {
-  kernel_read(state, s, qm::steady::sum_cells_row_c);
+  kernel_read(state, s, qm::steady::sum_cells_rows_c);
 }
 void steady_kernel(benchmark::State& state, Size s) {
-  kernel_read(state, s, qm::steady::sum_cells_row_kernel());
+  kernel_read(state, s, qm::steady::sum_cells_rows_kernel());
 }
 
 using Bench = void (*)(benchmark::State&, Layout, Size);

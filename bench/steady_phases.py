@@ -6,11 +6,13 @@ left out), as a tree of the calls beneath steadyDetectorFrame, inlined ones
 included, each node's share of the timed samples; then each function's share
 wherever it is called from (a sample counted once a function).
 
-  perf record -k mono --call-graph dwarf,8192 -F 20000 -e cpu-clock -o p.data -- \\
+  perf record -k mono --call-graph dwarf,32768 -F 20000 -e cpu-clock -o p.data -- \\
       taskset -c 3 build/bench/steady_profile still 1920x1080 nv21 20000
   perf script -i p.data -F ip,sym --inline | python3 bench/steady_phases.py [MIN_PERCENT]
 
 cpu-clock samples time, memory stalls included; no hardware counters needed.
+A sample whose stack does not unwind to the timed call is left out, so the
+stack copy must reach past the comparison's scratch on the stack (32 KiB).
 """
 import re
 import sys

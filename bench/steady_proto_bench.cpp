@@ -1,6 +1,8 @@
 // Prototypes for the steady detector's hot parts, timed beside the
 // library's own code on the same frames, each checked to give the library's
-// results before it is timed:
+// results before it is timed (the library has since taken up both, the cell
+// sums over a cell's rows with the next cell row's lines asked for as it
+// goes, and the change marks in 16-bit lanes):
 //   steady_proto_cells/<how>/<size>  a frame's working image, from a frame in
 //                                    the caches: lib (read_cells), rows4_sad
 //                                    (the four rows of a cell in one call, each
@@ -12,8 +14,9 @@
 //                                    the next cell row's rows prefetched) and
 //                                    rows4_sad_prefetch, rows4_u16_prefetch
 //   steady_proto_mark/<how>/<size>   the changed cells of a still frame: copy
-//                                    (the library's loop, copied to be timed
-//                                    alone), sse2 (the same in 16-bit lanes)
+//                                    (the plain kernel's loop, copied to be
+//                                    timed alone), sse2 (the same in 16-bit
+//                                    lanes)
 // x86 only (SSE2): the kernels the library would add beside its own.
 #include <benchmark/benchmark.h>
 
@@ -242,7 +245,8 @@ void proto_cold(benchmark::State& state, How how, Size s) {
   }
 }
 
-// The library's mark_changes (steady/compare.cpp), copied to be timed alone.
+// The plain change marks (mark_changes_c, steady/change_marks.cpp), copied to
+// be timed alone.
 int mark_copy(const Grid& g, const Cell* cur, const Cell* pred, int shake, int texture,
               int threshold, const uint8_t* ignore, uint8_t* mask, int* large) {
   const int st = g.stride();

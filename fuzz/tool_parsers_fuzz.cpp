@@ -150,7 +150,7 @@ void check_against_frames(const Truth& truth, const std::vector<int64_t>& times)
   const int64_t frames = int64_t(times.size());
   QM_FUZZ_CHECK(frames > 0 || truth.pages.empty());
   const int64_t latest = frames ? *std::max_element(times.begin(), times.end()) : 0;
-  for (const TruthPage& p : truth.pages) QM_FUZZ_CHECK(p.last < (p.ms ? latest + 1 : frames));
+  for (const TruthPage& p : truth.pages) QM_FUZZ_CHECK(p.ms ? p.last <= latest : p.last < frames);
   if (truth.pages.size() * size_t(frames) > (size_t(1) << 18)) return;
   std::vector<bool> held(truth.pages.size(), false);
   for (int64_t i = 0; i < frames; ++i) {

@@ -57,26 +57,30 @@ SimdLevel simd_level() {
 Kernels kernels_for(SimdLevel level) {
   Kernels k = {{nullptr, half_row1_c, half_row2_c, half_row3_word, half_row4_c},
                refresh_counting_changes_c,
-               steady::sum_cells_row_c};
+               steady::sum_cells_rows_c,
+               steady::mark_changes_c};
 #if QM_SIMD_X86
   if (level >= SimdLevel::kSse2) {
     k.halfRow[1] = half_row1_sse2;
     k.halfRow[2] = half_row2_sse2;
     k.halfRow[4] = half_row4_sse2;
     k.refreshCountingChanges = refresh_counting_changes_sse2;
-    k.sumCellsRow = steady::sum_cells_row_sse2;
+    k.sumCellsRows = steady::sum_cells_rows_sse2;
+    k.markChanges = steady::mark_changes_sse2;
   }
   if (level >= SimdLevel::kSsse3) k.halfRow[3] = half_row3_ssse3;
   if (level >= SimdLevel::kAvx2) {
     k.halfRow[1] = half_row1_avx2;
     k.halfRow[2] = half_row2_avx2;
     k.halfRow[4] = half_row4_avx2;
+    k.sumCellsRows = steady::sum_cells_rows_avx2;
   }
 #elif QM_SIMD_NEON
   if (level >= SimdLevel::kNeon) {
     k = {{nullptr, half_row1_neon, half_row2_neon, half_row3_neon, half_row4_neon},
          refresh_counting_changes_neon,
-         steady::sum_cells_row_neon};
+         steady::sum_cells_rows_neon,
+         steady::mark_changes_neon};
   }
 #else
   (void)level;

@@ -7,8 +7,10 @@
 //   change count   motion/changes.cpp     count bytes that differ by more
 //                                         than QM_CHANGE_THRESHOLD, refreshing
 //                                         the reference as it goes
-//   cell sums      steady/grid.cpp        the steady detector's sums of a
-//                                         row's bytes, cell by cell
+//   cell sums      steady/cell_sums.cpp   the steady detector's sums of a
+//                                         cell's bytes over its rows
+//   change marks   steady/change_marks.cpp the steady detector's changed
+//                                         cells, against a prediction
 // The kernels come in levels (QM_SIMD_LEVELS below): on x86 plain, sse2,
 // ssse3, avx2; on ARM with NEON plain, neon; elsewhere plain alone. kernels()
 // takes, once per process, the best level the CPU runs (x86: SSE2 is always
@@ -18,6 +20,7 @@
 #ifndef QM_SIMD_KERNELS_H_
 #define QM_SIMD_KERNELS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // x86 with SSE2, the baseline of x86-64 (src/CMakeLists.txt asks for it on
@@ -88,23 +91,68 @@ int64_t refresh_counting_changes_sse2(unsigned char* ref, const unsigned char* f
 int64_t refresh_counting_changes_neon(unsigned char* ref, const unsigned char* frame, int64_t n);
 #endif
 
-// Cell sums: for each of count cells cellStep bytes apart, the sum of span
-// bytes step bytes apart, added to what acc holds: acc[i] +=
-// sum(row[i*cellStep + j*step], j < span). The vector kernels read rows of
-// step 1 in groups of 8 bytes and hand what does not fit to the plain one.
+// Cell sums over rows: for each of count cells cellStep bytes apart, the sum
+// of span bytes step bytes apart in each of rowCount rows: sums[i] =
+// sum(rows[k][i*cellStep + j*step], k < rowCount, j < span). ahead, when not
+// NULL, holds rowCount rows read next (the next cell row's, at the same
+// cells): their lines are asked from memory as the sums reach each cell. The
+// vector kernels read rows of step 1 in groups of 8 bytes; a span shorter
+// than that they read as a group too, masked, in every cell but the last
+// when the group reaches no further than the next cell's span; what they do
+// not read so they hand to the plain one.
 namespace steady {
-using SumCellsRow = void (*)(const unsigned char* row, int count, int64_t cellStep, int span,
-                             int step, uint32_t* acc);
+using SumCellsRows = void (*)(const unsigned char* const* rows, const unsigned char* const* ahead,
+                              int rowCount, int count, int64_t cellStep, int span, int step,
+                              uint32_t* sums);
 
-void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                     uint32_t* acc);
+void sum_cells_rows_c(const unsigned char* const* rows, const unsigned char* const* ahead,
+                      int rowCount, int count, int64_t cellStep, int span, int step,
+                      uint32_t* sums);
 #if QM_SIMD_X86
-void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc);
+void sum_cells_rows_sse2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
+void sum_cells_rows_avx2(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
 #endif
 #if QM_SIMD_NEON
-void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc);
+void sum_cells_rows_neon(const unsigned char* const* rows, const unsigned char* const* ahead,
+                         int rowCount, int count, int64_t cellStep, int span, int step,
+                         uint32_t* sums);
+#endif
+
+// Change marks: over height rows of width cells, stride cells apart, each
+// cell with its neighbours left, right, above and below (a padded image's
+// interior: cur, pred, left and changed at its first cell), changed[i] = 1
+// where cur differs from pred beyond the threshold after taking off
+// shake256/256 of the way towards the highest and lowest of pred's cell and
+// its four neighbours, and tremor256/256 of their range; 0 elsewhere. The
+// changed cells and the large changes (beyond four thresholds and the range)
+// are counted where left[i] is 0. Cells are 0 to 4095; the vector kernels
+// take allowances of 0 to 256 and hand others to the plain one.
+struct ChangeLimits {
+  int shake256, tremor256, threshold;
+};
+struct ChangeCounts {
+  int changed, large;
+};
+using MarkChanges = ChangeCounts (*)(const int16_t* cur, const int16_t* pred, const uint8_t* left,
+                                     int width, int height, ptrdiff_t stride,
+                                     const ChangeLimits& limits, uint8_t* changed);
+
+ChangeCounts mark_changes_c(const int16_t* cur, const int16_t* pred, const uint8_t* left, int width,
+                            int height, ptrdiff_t stride, const ChangeLimits& limits,
+                            uint8_t* changed);
+#if QM_SIMD_X86
+ChangeCounts mark_changes_sse2(const int16_t* cur, const int16_t* pred, const uint8_t* left,
+                               int width, int height, ptrdiff_t stride, const ChangeLimits& limits,
+                               uint8_t* changed);
+#endif
+#if QM_SIMD_NEON
+ChangeCounts mark_changes_neon(const int16_t* cur, const int16_t* pred, const uint8_t* left,
+                               int width, int height, ptrdiff_t stride, const ChangeLimits& limits,
+                               uint8_t* changed);
 #endif
 }  // namespace steady
 
@@ -139,7 +187,8 @@ SimdLevel simd_level();
 struct Kernels {
   HalfRowKernel halfRow[5];  // by unit bytes, 1 to 4; [0] is NULL
   RefreshKernel refreshCountingChanges;
-  steady::SumCellsRow sumCellsRow;
+  steady::SumCellsRows sumCellsRows;
+  steady::MarkChanges markChanges;
 };
 // The fastest kernels of the level and those below it. The CPU must run
 // that level for the table to be run.
@@ -158,7 +207,8 @@ inline int64_t refresh_counting_changes(unsigned char* ref, const unsigned char*
 }
 
 namespace steady {
-inline SumCellsRow sum_cells_row_kernel() { return kernels().sumCellsRow; }
+inline SumCellsRows sum_cells_rows_kernel() { return kernels().sumCellsRows; }
+inline MarkChanges mark_changes_kernel() { return kernels().markChanges; }
 }  // namespace steady
 
 }  // namespace qm

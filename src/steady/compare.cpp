@@ -37,12 +37,41 @@ struct Bands {
     std::memset(ref, 0, sizeof ref);
     std::memset(cur, 0, sizeof cur);
   }
-  void add(int r, int c) {
-    const int b = r >> kBandShift;
-    n[b] += 1;
-    ref[b] += r;
-    cur[b] += c;
+};
+
+// Bands filled cell by cell in four copies taken in turn, added up at the
+// end: most cells of a page fall in the paper's band, and one copy would
+// make each cell's sums wait on the last cell's. A copy's sums fit 32 bits
+// (the largest grid's cells at the brightest value), a band's three side by
+// side.
+class BandSums {
+ public:
+  BandSums() { std::memset(copies_, 0, sizeof copies_); }
+  void add(int i, int r, int c) {
+    Band& band = copies_[(i >> 2) & (kCopies - 1)][r >> kBandShift];
+    band.n += 1;
+    band.ref += r;
+    band.cur += c;
   }
+  Bands total() const {
+    Bands t;
+    t.clear();
+    for (const auto& copy : copies_)
+      for (int b = 0; b < kBands; ++b) {
+        t.n[b] += copy[b].n;
+        t.ref[b] += copy[b].ref;
+        t.cur[b] += copy[b].cur;
+      }
+    return t;
+  }
+
+ private:
+  static_assert(int64_t(kMaxCells) * kMaxCells * kMaxCell <= INT32_MAX, "a band's sum in 32 bits");
+  static constexpr int kCopies = 4;
+  struct Band {
+    int32_t n, ref, cur;
+  };
+  Band copies_[kCopies][kBands];
 };
 
 struct ToneCurve {
@@ -69,19 +98,19 @@ bool build_curve(const Bands& b, ToneCurve* t) {
     ++knots;
   }
   if (knots == 0) return false;
-  int k = 0;
-  for (int i = 0; i < kLutSize; ++i) {
-    const double r = double(i << kLutShift);
-    while (k + 1 < knots && kr[k + 1] <= r) ++k;
-    double c;
-    if (r <= kr[0])
-      c = kc[0] + (r - kr[0]);
-    else if (k + 1 >= knots)
-      c = kc[knots - 1] + (r - kr[knots - 1]);
-    else
-      c = kc[k] + (kc[k + 1] - kc[k]) * (r - kr[k]) / (kr[k + 1] - kr[k]);
-    t->lut[i] = int16_t(std::clamp(c + 0.5, 0.0, double(kMaxCell)));
+  // The table a stretch of the curve at a time, each entry from its knots
+  // as one expression: the same doubles, rounded the same way, as a search
+  // for the knots of every entry gives, without it.
+  auto cell = [](double c) { return int16_t(std::clamp(c + 0.5, 0.0, double(kMaxCell))); };
+  auto ref = [](int i) { return double(i << kLutShift); };
+  int i = 0;
+  for (; i < kLutSize && ref(i) <= kr[0]; ++i) t->lut[i] = cell(kc[0] + (ref(i) - kr[0]));
+  for (int k = 0; k + 1 < knots; ++k) {
+    const double dc = kc[k + 1] - kc[k], dr = kr[k + 1] - kr[k];
+    for (; i < kLutSize && ref(i) < kr[k + 1]; ++i)
+      t->lut[i] = cell(kc[k] + dc * (ref(i) - kr[k]) / dr);
   }
+  for (; i < kLutSize; ++i) t->lut[i] = cell(kc[knots - 1] + (ref(i) - kr[knots - 1]));
   return true;
 }
 
@@ -89,11 +118,13 @@ bool build_curve(const Bands& b, ToneCurve* t) {
 // tremor) are read from: one in four, spread evenly (a row's start moves by
 // two cells per row). Enough for their bands and percentiles, at a quarter
 // of the cost. Returns how many.
+constexpr int kFitStep = 4;
+int fit_start(int y) { return (2 * y) & (kFitStep - 1); }
 template <typename F>
 int for_fit_cells(const Grid& g, F f) {
   int n = 0;
   for (int y = 0; y < g.height; ++y)
-    for (int x = (2 * y) & 3; x < g.width; x += 4, ++n) f(g.at(x, y), y);
+    for (int x = fit_start(y); x < g.width; x += kFitStep, ++n) f(g.at(x, y), y);
   return n;
 }
 
@@ -103,18 +134,22 @@ int for_fit_cells(const Grid& g, F f) {
 void fit_row_gains(const Grid& g, const Cell* cur, const Cell* ref, const ToneCurve& curve,
                    int32_t* rowGain1024) {
   static_assert(kMaxPaddedSide >= kMaxCells, "a row's sums per cell row of the largest grid");
-  int64_t rowCur[kMaxPaddedSide] = {}, rowPred[kMaxPaddedSide] = {}, rowN[kMaxPaddedSide] = {};
-  for_fit_cells(g, [&](int i, int y) {
-    const int p = curve.at(ref[i]);
-    if (std::abs(cur[i] - p) * 5 > p + 4 * kCellOne) return;
-    rowCur[y] += cur[i];
-    rowPred[y] += p;
-    rowN[y] += 1;
-  });
   double gain[kMaxPaddedSide];
   const int64_t minCells = std::max(2, g.width / 16);
-  for (int y = 0; y < g.height; ++y)
-    gain[y] = rowN[y] >= minCells && rowPred[y] > 0 ? double(rowCur[y]) / double(rowPred[y]) : 1.0;
+  for (int y = 0; y < g.height; ++y) {
+    // The row's sums in registers: its fit cells one after another.
+    const Cell* c = cur + g.at(0, y);
+    const Cell* r = ref + g.at(0, y);
+    int64_t rowCur = 0, rowPred = 0, rowN = 0;
+    for (int x = fit_start(y); x < g.width; x += kFitStep) {
+      const int p = curve.at(r[x]);
+      const bool explained = std::abs(c[x] - p) * 5 <= p + 4 * kCellOne;
+      rowCur += explained ? c[x] : 0;
+      rowPred += explained ? p : 0;
+      rowN += explained;
+    }
+    gain[y] = rowN >= minCells && rowPred > 0 ? double(rowCur) / double(rowPred) : 1.0;
+  }
   for (int y = 0; y < g.height; ++y) {
     const double up = gain[std::max(y - 1, 0)], down = gain[std::min(y + 1, g.height - 1)];
     const double smooth = (up + 2 * gain[y] + down) / 4;
@@ -133,24 +168,23 @@ void identity(const Grid& g, ToneCurve* curve, int32_t* rowGain1024) {
 // off. Returns the gain of the scene's brightness.
 double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int toleranceSixteenths,
                  ToneCurve* curve, int32_t* rowGain1024) {
-  Bands bands;
-  bands.clear();
-  const int sampled = for_fit_cells(g, [&](int i, int) { bands.add(ref[i], cur[i]); });
-  if (!build_curve(bands, curve)) {
+  BandSums bands;
+  const int sampled = for_fit_cells(g, [&](int i, int) { bands.add(i, ref[i], cur[i]); });
+  if (!build_curve(bands.total(), curve)) {
     identity(g, curve, rowGain1024);
     return 1.0;
   }
   fit_row_gains(g, cur, ref, *curve, rowGain1024);
 
-  Bands inliers;
-  inliers.clear();
+  BandSums inlierSums;
   int32_t inverseGain1024[kMaxPaddedSide];  // one over each row's gain, 1/1024
   for (int y = 0; y < g.height; ++y) inverseGain1024[y] = kGainOne * kGainOne / rowGain1024[y];
   for_fit_cells(g, [&](int i, int y) {
     const int unbanded = (int32_t(cur[i]) * inverseGain1024[y] + kGainOne / 2) >> kGainShift;
     if (std::abs(unbanded - curve->at(ref[i])) > toleranceSixteenths) return;
-    inliers.add(ref[i], std::min(unbanded, kMaxCell));
+    inlierSums.add(i, ref[i], std::min(unbanded, kMaxCell));
   });
+  const Bands inliers = inlierSums.total();
   int64_t n = 0, sumRef = 0, sumCur = 0;
   for (int b = 0; b < kBands; ++b) {
     n += inliers.n[b];
@@ -165,6 +199,13 @@ double fit_light(const Grid& g, const Cell* cur, const Cell* ref, int toleranceS
   return sumRef > 0 ? double(sumCur) / double(sumRef) : 1.0;
 }
 
+// Gains within this much of one (1/1024) scale in 16-bit lanes: the
+// fitted ones lie within 15 %.
+constexpr int kNarrowGain = 511;
+
+// The reference through the curve and the row gains: the curve's values
+// looked up a row at a time, then scaled by the row's gain in a loop of its
+// own, which the compiler runs in vector lanes.
 void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32_t* rowGain1024,
              Cell* pred) {
   for (int y = 0; y < g.height; ++y) {
@@ -174,11 +215,24 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
       std::memcpy(p, r, sizeof(Cell) * size_t(g.width));
       continue;
     }
-    const int32_t gain = rowGain1024[y];
     const int w = g.width;
-    for (int x = 0; x < w; ++x)
-      p[x] = Cell(std::min((int32_t(curve->at(r[x])) * gain + kGainOne / 2) >> kGainShift,
-                           int32_t(kMaxCell)));
+    Cell toned[kMaxPaddedSide];
+    for (int x = 0; x < w; ++x) toned[x] = Cell(curve->at(r[x]));
+    const int32_t gain = rowGain1024[y];
+    if (gain - kGainOne < -kNarrowGain || gain - kGainOne > kNarrowGain) {
+      for (int x = 0; x < w; ++x)
+        p[x] = Cell(
+            std::min((int32_t(toned[x]) * gain + kGainOne / 2) >> kGainShift, int32_t(kMaxCell)));
+      continue;
+    }
+    // (t * gain + 512) >> 10 is t + ((t * (gain - 1024) + 512) >> 10), and
+    // that the rounded high half of t times (gain - 1024) * 64: products of
+    // 16-bit lanes.
+    const int16_t off64 = int16_t((gain - kGainOne) * (1 << (16 - kGainShift)));
+    for (int x = 0; x < w; ++x) {
+      const int t = toned[x] + ((int32_t(toned[x]) * off64 + (1 << 15)) >> 16);
+      p[x] = Cell(std::min(t, kMaxCell));
+    }
   }
   replicate_border(g, pred);
 }
@@ -187,38 +241,17 @@ void predict(const Grid& g, const Cell* ref, const ToneCurve* curve, const int32
 // off what a shift of up to shake256/256 of a cell towards any neighbour would
 // explain, and tremor256/256 of the cell's contrast with its neighbours (a
 // textured cell changes most under handheld tremor). Counts the large
-// changes too.
+// changes too. The marks are a kernel of the library's table
+// (steady/change_marks.cpp).
 int mark_changes(const Grid& g, const Cell* cur, const Cell* pred, const CompareOptions& o,
                  const uint8_t* left, uint8_t* changed, int* large) {
-  const int st = g.stride(), tremor = o.tremor256, shake = o.shake256,
-            threshold = o.thresholdSixteenths;
-  const int w = g.width;
-  int counted = 0, big = 0;
-  for (int y = 0; y < g.height; ++y) {
-    const int i0 = g.at(0, y);
-    const Cell* __restrict c = cur + i0;
-    const Cell* __restrict p = pred + i0;
-    const uint8_t* __restrict skip = left + i0;
-    uint8_t* __restrict m = changed + i0;
-    for (int x = 0; x < w; ++x) {
-      const int v = p[x];
-      const int lo =
-          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
-      const int hi =
-          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
-      const int forgiven = ((hi - lo) * tremor) >> kAllowanceShift;
-      const int above = v + (((hi - v) * shake) >> kAllowanceShift) + forgiven;
-      const int below = v - (((v - lo) * shake) >> kAllowanceShift) - forgiven;
-      const int excess = std::max(c[x] - above, below - c[x]);
-      const int on = excess > threshold;
-      const int counts = skip[x] ? 0 : 1;
-      m[x] = uint8_t(on);
-      counted += on & counts;
-      big += (excess > 4 * threshold + (hi - lo)) & counts;
-    }
-  }
-  *large = big;
-  return counted;
+  static_assert(kMaxCell < 4096, "cells within the change marks' 16-bit lanes");
+  const int i0 = g.at(0, 0);
+  const ChangeLimits limits{o.shake256, o.tremor256, o.thresholdSixteenths};
+  const ChangeCounts n = mark_changes_kernel()(cur + i0, pred + i0, left + i0, g.width, g.height,
+                                               g.stride(), limits, changed + i0);
+  *large = n.large;
+  return n.changed;
 }
 
 // The tremor's ratios, change over contrast, are binned in 1/32 up to 2.
@@ -244,19 +277,28 @@ double tremor_of(const Grid& g, const Cell* cur, const Cell* pred, int threshold
   constexpr int kBins = 2 * kRatioSteps;
   int histogram[kBins] = {};
   int n = 0;
-  const int st = g.stride();
-  for_fit_cells(g, [&](int i, int) {
-    const Cell* p = pred;
-    const int lo =
-        std::min({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
-    const int hi =
-        std::max({int(p[i]), int(p[i - 1]), int(p[i + 1]), int(p[i - st]), int(p[i + st])});
-    if (hi - lo < 4 * kCellOne) return;
-    const int excess = std::max(std::abs(cur[i] - p[i]) - thresholdSixteenths, 0);
-    const int bin = int(float(excess) * kReciprocal.of[(hi - lo) >> 4]);
-    ++histogram[std::min(bin, kBins - 1)];
-    ++n;
-  });
+  const int st = g.stride(), w = g.width;
+  for (int y = 0; y < g.height; ++y) {
+    const Cell* __restrict p = pred + g.at(0, y);
+    const Cell* __restrict c = cur + g.at(0, y);
+    // Each cell's contrast, hi - lo over it and its four neighbours, for the
+    // whole row in vector lanes; then the fit cells' ratios one by one.
+    Cell range[kMaxPaddedSide];
+    for (int x = 0; x < w; ++x) {
+      const Cell lo =
+          std::min(std::min(std::min(p[x - 1], p[x + 1]), std::min(p[x - st], p[x + st])), p[x]);
+      const Cell hi =
+          std::max(std::max(std::max(p[x - 1], p[x + 1]), std::max(p[x - st], p[x + st])), p[x]);
+      range[x] = Cell(hi - lo);
+    }
+    for (int x = fit_start(y); x < w; x += kFitStep) {
+      if (range[x] < 4 * kCellOne) continue;
+      const int excess = std::max(std::abs(c[x] - p[x]) - thresholdSixteenths, 0);
+      const int bin = int(float(excess) * kReciprocal.of[range[x] >> 4]);
+      ++histogram[std::min(bin, kBins - 1)];
+      ++n;
+    }
+  }
   if (n < 16) return 0;
   int bin = 0;
   for (int seen = 0; bin < kBins && (seen += histogram[bin]) * 20 < n * 17;) ++bin;

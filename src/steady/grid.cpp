@@ -9,79 +9,8 @@
 #include "simd/kernels.h"
 #include "steady/limits.h"
 
-#if QM_SIMD_X86
-#include <emmintrin.h>
-#endif
-#if QM_SIMD_NEON
-#include <arm_neon.h>
-#endif
-
 namespace qm {
 namespace steady {
-
-void sum_cells_row_c(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                     uint32_t* acc) {
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = row + i * cellStep;
-    uint32_t sum = 0;
-    for (int j = 0; j < span; ++j) sum += p[int64_t(j) * step];
-    acc[i] += sum;
-  }
-}
-
-#if QM_SIMD_X86
-// Two cells at a time: their groups of 8 bytes side by side in one register,
-// one sum of absolute differences for both.
-void sum_cells_row_sse2(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc) {
-  if (step == 1 && span < 8 && cellStep >= span && cellStep + span >= 8 && count > 1) {
-    // Spans shorter than a group: 8 bytes read and the first span kept. The
-    // bytes past a span are the next cell's, so every cell but the last is
-    // read this way, and the last plainly.
-    const __m128i keep = _mm_srli_epi64(_mm_set1_epi64x(-1), 64 - 8 * span);
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i + 1 < count; ++i) {
-      const unsigned char* p = row + i * cellStep;
-      const __m128i bytes =
-          _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), keep);
-      acc[i] += uint32_t(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, zero)));
-    }
-    return sum_cells_row_c(row + (count - 1) * cellStep, 1, cellStep, span, step, acc + count - 1);
-  }
-  if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
-  const __m128i zero = _mm_setzero_si128();
-  int i = 0;
-  for (; i + 1 < count; i += 2) {
-    const unsigned char* a = row + i * cellStep;
-    const unsigned char* b = a + cellStep;
-    __m128i sum = zero;
-    for (int j = 0; j < span; j += 8) {
-      const __m128i pair =
-          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + j)),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)));
-      sum = _mm_add_epi64(sum, _mm_sad_epu8(pair, zero));
-    }
-    acc[i] += uint32_t(_mm_cvtsi128_si32(sum));
-    acc[i + 1] += uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
-  }
-  if (i < count) sum_cells_row_c(row + i * cellStep, 1, cellStep, span, step, acc + i);
-}
-#endif
-
-#if QM_SIMD_NEON
-void sum_cells_row_neon(const unsigned char* row, int count, int64_t cellStep, int span, int step,
-                        uint32_t* acc) {
-  if (step != 1 || span % 8) return sum_cells_row_c(row, count, cellStep, span, step, acc);
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* p = row + i * cellStep;
-    // Each group's pairs summed to 16 bits, then added into 32-bit lanes:
-    // 16-bit lanes would wrap on a span of a thousand bright bytes.
-    uint32x2_t sum = vdup_n_u32(0);
-    for (int j = 0; j < span; j += 8) sum = vpadal_u16(sum, vpaddl_u8(vld1_u8(p + j)));
-    acc[i] += vget_lane_u32(sum, 0) + vget_lane_u32(sum, 1);
-  }
-}
-#endif
 
 namespace {
 
@@ -96,26 +25,51 @@ int span_for(int cellW, const SteadySettingsQM& s) {
   return std::min(cellW >= 8 ? cellW / 8 * 8 : cellW, kMaxSpan);
 }
 
-// Sums of one channel's cells first..last of one cell row, over rows rows
-// from the grid moved by (dx, dy).
-void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx, int dy,
-                  int rows, int channel, uint32_t* acc) {
-  const SumCellsRow kernel = sum_cells_row_kernel();
-  const int64_t cellStep = int64_t(g.cellW) * src.pixelStep;
+// The rows rows of cell row cy from the grid moved by (dx, dy), each at the
+// first byte of cell first's span in one channel.
+void cell_rows(const LumaSource& src, const Grid& g, int cy, int first, int dx, int dy, int rows,
+               int channel, const unsigned char** out) {
   const int64_t x = int64_t(g.x0) + dx + int64_t(first) * g.cellW + g.spanOffset;
   const int64_t start = x * src.pixelStep + src.offset + channel;
-  std::fill(acc, acc + (last - first), 0u);
   for (int k = 0; k < rows; ++k) {
     const int64_t y =
         int64_t(g.y0) + dy + int64_t(cy) * g.cellH + (2 * k + 1) * g.cellH / (2 * rows);
-    kernel(src.data + y * src.rowStride + start, last - first, cellStep, g.span, src.pixelStep,
-           acc);
+    out[k] = src.data + y * src.rowStride + start;
   }
+}
+
+// Sums of one channel's cells first..last of one cell row, over rows rows
+// from the grid moved by (dx, dy); the next cell row's lines asked for on
+// the way when `ahead`.
+void sum_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx, int dy,
+                  int rows, bool ahead, int channel, uint32_t* acc) {
+  const unsigned char* now[kMaxCellRows];
+  const unsigned char* next[kMaxCellRows];
+  cell_rows(src, g, cy, first, dx, dy, rows, channel, now);
+  if (ahead) cell_rows(src, g, cy + 1, first, dx, dy, rows, channel, next);
+  sum_cells_rows_kernel()(now, ahead ? next : nullptr, rows, last - first,
+                          int64_t(g.cellW) * src.pixelStep, g.span, src.pixelStep, acc);
+}
+
+// The means of count luma sums of n bytes each, as read_cell_row's mean
+// takes them: below n = 2 in 64 bits; from n = 2 on the reciprocal and a
+// sum in sixteenths (at most 4096 x 32 bytes of 255, times 16: below 2^29)
+// both fit 32 bits, and their product is one the compiler takes in vector
+// lanes.
+void means(const uint32_t* sums, int count, uint32_t n, uint64_t inverse, Cell* out) {
+  if (n < 2) {
+    for (int i = 0; i < count; ++i)
+      out[i] = Cell(((uint64_t(sums[i]) * kCellOne + n / 2) * inverse) >> 32);
+    return;
+  }
+  const uint32_t inverse32 = uint32_t(inverse), half = n / 2;
+  for (int i = 0; i < count; ++i)
+    out[i] = Cell((uint64_t(sums[i] * uint32_t(kCellOne) + half) * inverse32) >> 32);
 }
 
 // Cells [first, last) of cell row cy from the moved grid.
 void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int last, int dx,
-                   int dy, int rows, Cell* out) {
+                   int dy, int rows, bool ahead, Cell* out) {
   uint32_t sums[3][kMaxPaddedSide];
   const uint32_t n = uint32_t(g.span) * uint32_t(rows);
   // The mean in sixteenths by a multiplication with 2^32 / n, rounded up: the
@@ -124,12 +78,13 @@ void read_cell_row(const LumaSource& src, const Grid& g, int cy, int first, int 
   auto mean = [&](uint64_t sum) { return Cell(((sum * kCellOne + n / 2) * inverse) >> 32); };
   const int count = last - first;
   if (src.from != LumaFrom::kColour) {
-    sum_cell_row(src, g, cy, first, last, dx, dy, rows, 0, sums[0]);
-    for (int i = 0; i < count; ++i) out[first + i] = mean(sums[0][i]);
+    sum_cell_row(src, g, cy, first, last, dx, dy, rows, ahead, 0, sums[0]);
+    means(sums[0], count, n, inverse, out + first);
     return;
   }
   // Each of a pixel's three colour bytes summed on its own, then weighted.
-  for (int c = 0; c < 3; ++c) sum_cell_row(src, g, cy, first, last, dx, dy, rows, c, sums[c]);
+  for (int c = 0; c < 3; ++c)
+    sum_cell_row(src, g, cy, first, last, dx, dy, rows, ahead, c, sums[c]);
   const uint32_t* r = sums[src.colour.red];
   const uint32_t* gr = sums[src.colour.green];
   const uint32_t* b = sums[src.colour.blue];
@@ -155,7 +110,7 @@ Grid grid_for(int width, int height, const SteadySettingsQM& s) {
   g.y0 = (height - g.height * g.cellH) / 2;
   g.span = span_for(g.cellW, s);
   g.spanOffset = (g.cellW - g.span) / 2;
-  g.rows = s.average ? std::min(s.cellRows, g.cellH) : 1;
+  g.rows = s.average ? std::min({s.cellRows, g.cellH, kMaxCellRows}) : 1;
   return g;
 }
 
@@ -163,12 +118,12 @@ int max_padded_cells(const SteadySettingsQM& s) { return (s.cells + 2) * (s.cell
 
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells) {
   for (int cy = 0; cy < g.height; ++cy)
-    read_cell_row(src, g, cy, 0, g.width, 0, 0, g.rows, cells + g.at(0, cy));
+    read_cell_row(src, g, cy, 0, g.width, 0, 0, g.rows, cy + 1 < g.height, cells + g.at(0, cy));
 }
 
 CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int height, int dx, int dy,
                        int rows, Cell* cells) {
-  rows = std::max(1, std::min(rows, g.cellH));
+  rows = std::max(1, std::min({rows, g.cellH, kMaxCellRows}));
   // Cells whose pixels all lie in the frame: x0 + dx + c * cellW >= 0 and
   // ... + cellW <= width, and so for rows.
   auto first_in = [](int origin, int cell) {
@@ -181,7 +136,7 @@ CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int heig
   const int x0 = first_in(ox, g.cellW), x1 = end_in(ox, g.cellW, width, g.width);
   const int y0 = first_in(oy, g.cellH), y1 = end_in(oy, g.cellH, height, g.height);
   for (int cy = y0; cy < y1; ++cy)
-    if (x0 < x1) read_cell_row(src, g, cy, x0, x1, dx, dy, rows, cells + g.at(0, cy));
+    if (x0 < x1) read_cell_row(src, g, cy, x0, x1, dx, dy, rows, cy + 1 < y1, cells + g.at(0, cy));
   return {x0, x1, y0, y1};
 }
 

@@ -48,7 +48,7 @@ inline LumaSource luma_source(const CameraFrameQM& frame) { return luma_rows(fra
 void read_cells(const LumaSource& src, const Grid& g, Cell* cells);
 
 // The same with the grid moved by (dx, dy) pixels and rows rows read a cell
-// (at most the cell's height): cells that would leave the frame (width x
+// (at most the cell's height and kMaxCellRows): cells that would leave the frame (width x
 // height pixels) are left as they were. The cells read: [x0, x1) x [y0, y1).
 struct CellRect {
   int x0, x1, y0, y1;
@@ -57,8 +57,8 @@ struct CellRect {
 CellRect read_cells_at(const LumaSource& src, const Grid& g, int width, int height, int dx, int dy,
                        int rows, Cell* cells);
 
-// The cell sums beneath read_cells (sum_cells_row_c, the vector kernels,
-// sum_cells_row_kernel()) are in simd/kernels.h, in the table of the
+// The cell sums beneath read_cells (sum_cells_rows_c, the vector kernels,
+// sum_cells_rows_kernel()) are in simd/kernels.h, in the table of the
 // library's kernels.
 
 // Replicates the outermost cells into the border of a padded image.

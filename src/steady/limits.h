@@ -12,6 +12,8 @@ namespace steady {
 constexpr int kMaxCells = 128;
 // Cells across or down a padded image (a border cell on either side).
 constexpr int kMaxPaddedSide = kMaxCells + 2;
+// Rows read down a cell, at most.
+constexpr int kMaxCellRows = 32;
 
 }  // namespace steady
 }  // namespace qm

@@ -44,7 +44,7 @@ constexpr int kMaxMs = 3600000;  // an hour
 constexpr Setting kSettings[] = {
     {QM_STEADY_FIELD(cells), QM_STEADY_E_CELLS, 8, kMaxCells, kNoField, 64, "",
      "cells across the frame's longer side"},
-    {QM_STEADY_FIELD(cellRows), QM_STEADY_E_CELL_ROWS, 1, 32, kNoField, 4, "",
+    {QM_STEADY_FIELD(cellRows), QM_STEADY_E_CELL_ROWS, 1, kMaxCellRows, kNoField, 4, "",
      "rows read across each cell and averaged"},
     {QM_STEADY_FIELD(average), QM_STEADY_E_AVERAGE, 0, 1, kNoField, 1, "",
      "1: a cell is the mean of its rows read; 0: its centre pixel"},

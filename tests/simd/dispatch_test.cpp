@@ -73,23 +73,28 @@ TEST(SimdLevels, EachLevelsTable) {
   const Kernels plain = {
       {nullptr, qm::half_row1_c, qm::half_row2_c, qm::half_row3_word, qm::half_row4_c},
       qm::refresh_counting_changes_c,
-      qm::steady::sum_cells_row_c};
+      qm::steady::sum_cells_rows_c,
+      qm::steady::mark_changes_c};
   const std::vector<Kernels> expected = {
     plain,
 #if QM_SIMD_X86
     {{nullptr, qm::half_row1_sse2, qm::half_row2_sse2, qm::half_row3_word, qm::half_row4_sse2},
      qm::refresh_counting_changes_sse2,
-     qm::steady::sum_cells_row_sse2},
+     qm::steady::sum_cells_rows_sse2,
+     qm::steady::mark_changes_sse2},
     {{nullptr, qm::half_row1_sse2, qm::half_row2_sse2, qm::half_row3_ssse3, qm::half_row4_sse2},
      qm::refresh_counting_changes_sse2,
-     qm::steady::sum_cells_row_sse2},
+     qm::steady::sum_cells_rows_sse2,
+     qm::steady::mark_changes_sse2},
     {{nullptr, qm::half_row1_avx2, qm::half_row2_avx2, qm::half_row3_ssse3, qm::half_row4_avx2},
      qm::refresh_counting_changes_sse2,
-     qm::steady::sum_cells_row_sse2},
+     qm::steady::sum_cells_rows_avx2,
+     qm::steady::mark_changes_sse2},
 #elif QM_SIMD_NEON
     {{nullptr, qm::half_row1_neon, qm::half_row2_neon, qm::half_row3_neon, qm::half_row4_neon},
      qm::refresh_counting_changes_neon,
-     qm::steady::sum_cells_row_neon},
+     qm::steady::sum_cells_rows_neon,
+     qm::steady::mark_changes_neon},
 #endif
   };
   ASSERT_EQ(int(expected.size()), qm::kSimdLevelCount);
@@ -162,7 +167,8 @@ TEST(Kernels, TheTableTheLibraryRuns) {
   for (int unit = 1; unit <= 4; ++unit) EXPECT_EQ(qm::half_row_kernel(unit), k.halfRow[unit]);
   EXPECT_EQ(qm::half_row_kernel(0), nullptr);
   EXPECT_EQ(qm::half_row_kernel(5), nullptr);
-  EXPECT_EQ(qm::steady::sum_cells_row_kernel(), k.sumCellsRow);
+  EXPECT_EQ(qm::steady::sum_cells_rows_kernel(), k.sumCellsRows);
+  EXPECT_EQ(qm::steady::mark_changes_kernel(), k.markChanges);
 }
 
 }  // namespace
