@@ -15,7 +15,8 @@ PIXEL_BYTES = {GRAY: 1, BGR: 3, RGB: 3, NV21: 1, UYVY: 2, YUY2: 2}
 FIELDS = ["cells", "cellRows", "average", "light", "adaptive", "threshold", "thresholdMin",
           "thresholdMax", "noiseFactor", "shake", "despeckle", "stillShare", "moveShare",
           "settleMs", "sendWaitMs", "guard", "guardLevel", "hand", "handShare", "sendWhole",
-          "guardSearch", "guardPrint", "handFollow", "creepLevel", "handWatch", "quickLearn"]
+          "guardSearch", "guardPrint", "handFollow", "creepLevel", "handWatch", "quickLearn",
+          "creepPace"]
 LO = {"cells": 8, "cellRows": 1, "threshold": 1, "thresholdMin": 1, "thresholdMax": 1,
       "noiseFactor": 10, "guardLevel": 1, "handShare": 1}
 

@@ -75,6 +75,7 @@ constexpr Field kFields[] = {
     {&SteadySettingsQM::creepLevel, QM_STEADY_E_CREEP_LEVEL, 0, 1000},
     {&SteadySettingsQM::handWatch, QM_STEADY_E_HAND_WATCH, 0, 1},
     {&SteadySettingsQM::quickLearn, QM_STEADY_E_QUICK_LEARN, 0, 1},
+    {&SteadySettingsQM::creepPace, QM_STEADY_E_CREEP_PACE, 0, 1000},
 };
 
 // A settings record of size bytes ends after cells or a later field: the

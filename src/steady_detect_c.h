@@ -86,7 +86,13 @@
  *      (hundredths of a grey level) beyond their noise, the scene has crept
  *      (a leaf's free edge sinking flat, a curl flattening, the focus
  *      drawing in) and settles afresh from that frame, the change measured
- *      from there. Blocks whose frames differ from one to the next by more
+ *      from there; with creepPace, the scene instead stays as still as it
+ *      was and is settled no sooner than creepPace tenths of the creep's
+ *      pace from that frame (the longer of the times its last two steps
+ *      took to pass the level), at least half a settleMs and at most a
+ *      settle's wait: a creep that keeps its pace passes the level again in
+ *      that time, one that has stopped is not waited out for a whole
+ *      settle. Blocks whose frames differ from one to the next by more
  *      than their noise (a screen, fidgeting fingers) are left out, and
  *      while the view shifts by more than 3 % of a cell from frame to frame
  *      (a hand's tremor, whose to and fro leaves more in an average than a
@@ -140,7 +146,8 @@
  *
  * Each part is a setting that can be turned off (average, light, adaptive,
  * shake, despeckle, guard, guardSearch, guardPrint, hand, handFollow,
- * creepLevel, handWatch, quickLearn), so that its worth can be measured.
+ * creepLevel, handWatch, quickLearn, creepPace), so that its worth can be
+ * measured.
  *
  * Memory: steadyDetectorCreate allocates all the detector ever uses (its
  * record and one block for its arrays); a frame, a decision or a send
@@ -211,6 +218,9 @@ typedef struct _SteadySettingsQM {
   int handWatch;    /* 1: a scene held for a hand settles afresh once the hand has left [1] */
   int quickLearn;   /* 1: noise and tremor learned from the first frames on, as their mean
                        [1] */
+  int creepPace;    /* after a creep, still again for this share of its pace (the longer of
+                       its last two steps), at most a settle's wait (0: the settle afresh),
+                       tenths [20]; 0..1000 */
 } SteadySettingsQM;
 
 /* Refusals: negative results, beside the QM_FRAME_E_ codes of the frame.
@@ -245,7 +255,8 @@ enum {
   QM_STEADY_E_HAND_FOLLOW = -55,
   QM_STEADY_E_CREEP_LEVEL = -56,
   QM_STEADY_E_HAND_WATCH = -57,
-  QM_STEADY_E_QUICK_LEARN = -58
+  QM_STEADY_E_QUICK_LEARN = -58,
+  QM_STEADY_E_CREEP_PACE = -59
 };
 
 /* The detector's state after a frame. */

@@ -57,7 +57,7 @@
   QM_LAYOUT_FIELD(X, CameraFrameQM, height,                 4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, format,                 8,  4,    8,  4) \
   QM_LAYOUT_FIELD(X, CameraFrameQM, planes,                16, 72,   12, 48) \
-  X(sizeof(SteadySettingsQM), 108, 108)                                      \
+  X(sizeof(SteadySettingsQM), 112, 112)                                      \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, size,                0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cells,               4,  4,    4,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, cellRows,            8,  4,    8,  4) \
@@ -85,6 +85,7 @@
   QM_LAYOUT_FIELD(X, SteadySettingsQM, creepLevel,         96,  4,   96,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, handWatch,         100,  4,  100,  4) \
   QM_LAYOUT_FIELD(X, SteadySettingsQM, quickLearn,        104,  4,  104,  4) \
+  QM_LAYOUT_FIELD(X, SteadySettingsQM, creepPace,         108,  4,  108,  4) \
   X(sizeof(SteadyResultQM), 64, 64)                                          \
   QM_LAYOUT_FIELD(X, SteadyResultQM, size,                  0,  4,    0,  4) \
   QM_LAYOUT_FIELD(X, SteadyResultQM, state,                 4,  4,    4,  4) \

@@ -43,6 +43,9 @@ constexpr double kOwnMoveLevels = 0.5;
 constexpr double kOwnMoveSpreads = 3;
 // A threshold no cell passes: the comparison run for its light fit alone.
 constexpr int kNoChange = 1 << 14;
+// The watch's clock stops after a day, far past any settle, so that it
+// cannot overflow.
+constexpr int64_t kLongestWatchMs = 86400000;
 constexpr int kMaxBlocks =
     (kMaxCells / CreepWatch::kBlockCells + 1) * (kMaxCells / CreepWatch::kBlockCells + 1);
 
@@ -113,6 +116,7 @@ void CreepWatch::begin(const Grid& g, const Cell* frame) {
   watching_ = true;
   haveReference_ = false;
   averagedMs_ = 0;
+  watchedMs_ = referenceMs_ = lastStepMs_ = stepBeforeMs_ = 0;
   averageVariance_ = referenceVariance_ = 1;
   pairs_ = 0;
   pairSpread_ = jitterSquared_ = 0;
@@ -159,6 +163,8 @@ void CreepWatch::follow(const Grid& g, const Cell* frame, int64_t dtMs, const ui
   jitterSquared_ += shift.squared();
   ++pairs_;
   averagedMs_ = std::min(averagedMs_ + dt, kWindowMs);
+  watchedMs_ =
+      std::min(watchedMs_ + std::clamp<int64_t>(dtMs, 0, kLongestWatchMs), kLongestWatchMs);
   const double share = double(a) / kWeightOne;
   averageVariance_ = (1 - share) * (1 - share) * averageVariance_ + share * share;
 }
@@ -167,6 +173,7 @@ void CreepWatch::take_reference(const Grid& g) {
   std::copy(average_, average_ + g.padded(), reference_);
   referenceVariance_ = averageVariance_;
   haveReference_ = true;
+  referenceMs_ = watchedMs_;
 }
 
 // The light change between the average and the reference: a small one (a
@@ -260,6 +267,8 @@ bool CreepWatch::crept(const Grid& g, const Cell* frame, int64_t dtMs, const Cre
   if (jitter_cells() > kSteadyCells) return false;
   if (!seen(g, o, fit_light(g, o))) return false;
   // A creep: the settle starts again, and the change is measured from here.
+  stepBeforeMs_ = lastStepMs_;
+  lastStepMs_ = watchedMs_ - referenceMs_;
   take_reference(g);
   return true;
 }

@@ -13,6 +13,7 @@
 #ifndef QM_STEADY_CREEP_H_
 #define QM_STEADY_CREEP_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,10 @@ class CreepWatch {
   // has crept since the settle began (or since the last creep, from which
   // the change is then measured).
   bool crept(const Grid& g, const Cell* frame, int64_t dtMs, const CreepOptions& o);
+  // The creep's pace, after one: the longer of the times its last two steps
+  // took to pass the level (since the reference before each), ms. A creep
+  // that keeps its pace passes it again within that time.
+  int64_t pace_ms() const { return std::max(lastStepMs_, stepBeforeMs_); }
 
  private:
   // The view's shift from frame to frame over the settle, cells (RMS).
@@ -70,6 +75,10 @@ class CreepWatch {
   CompareScratch scratch_{};
   bool watching_ = false, haveReference_ = false;
   int64_t averagedMs_ = 0;
+  // The watch's clock (ms since the settle began), when the reference was
+  // taken on it, and the creep's last two steps (ms; 0 before any).
+  int64_t watchedMs_ = 0, referenceMs_ = 0;
+  int64_t lastStepMs_ = 0, stepBeforeMs_ = 0;
   // Variances of the average's and the reference's noise over one frame's.
   double averageVariance_ = 1, referenceVariance_ = 1;
   // Frame-to-frame measures over the settle: their count, the sum of the

@@ -196,6 +196,14 @@ bool crept(SteadyDetectorQM* d, int64_t dtMs) {
   return d->creep.crept(d->grid, d->work.frame, dtMs, o);
 }
 
+// A creep: the settle begins again, or with creepPace, waits that many
+// tenths of the creep's pace (the scene's stillness kept).
+qm::steady::Turn after_creep(SteadyDetectorQM* d, int64_t nowMs) {
+  if (!d->s.creepPace) return d->state.crept(nowMs);
+  const int64_t waitMs = d->creep.pace_ms() * d->s.creepPace / kTenths;
+  return d->state.crept_at_pace(nowMs, waitMs, d->s.settleMs);
+}
+
 // Whether the hand that held the scene at rest has left it: looked for all
 // through such a rest, for the hand may leave without the scene seeming to
 // move (fingertips on fewer cells than a move takes, a dark hand on pale
@@ -262,7 +270,7 @@ bool step(SteadyDetectorQM* d, const CameraFrameQM& f, int64_t nowMs) {
   // that left the scene it held.
   Turn turn = d->state.after_comparison(d->comparison.changedShare, tremorFelt, nowMs, d->s);
   if ((turn == Turn::kSettling || turn == Turn::kSettled) && crept(d, dtMs))
-    turn = d->state.crept(nowMs);
+    turn = after_creep(d, nowMs);
   else if (turn == Turn::kResting && hand_left(d, f, nowMs))
     turn = d->state.hand_left(nowMs);
   follow_turn(d, turn);

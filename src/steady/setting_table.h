@@ -97,6 +97,9 @@ constexpr Setting kSettings[] = {
      "1: a scene held for a hand settles afresh once the hand has left"},
     {QM_STEADY_FIELD(quickLearn), QM_STEADY_E_QUICK_LEARN, 0, 1, kNoField, 1, "",
      "1: noise and tremor learned from the first frames on, as their mean"},
+    {QM_STEADY_FIELD(creepPace), QM_STEADY_E_CREEP_PACE, 0, 1000, kNoField, 20, "tenths",
+     "after a creep, still again for this share of its pace (the longer of its last two "
+     "steps), at most a settle's wait (0: the settle afresh)"},
 };
 // clang-format on
 

@@ -58,13 +58,14 @@ Turn SceneState::after_comparison(double changedShare, bool tremorFelt, int64_t 
     count_creep(changedShare, tremorFelt, s.stillShare);
     stillSinceMs_ = nowMs;
     stillMs_ = 0;
+    creepWaitUntilMs_ = INT64_MIN;
     phase_ = Phase::kMoving;
     held_ = Held::kNotSettled;
     return Turn::kMoved;
   }
   stillMs_ = elapsed_ms(nowMs, stillSinceMs_);
   if (phase_ == Phase::kRest) return Turn::kResting;
-  if (stillMs_ < settle_after_ms(s.settleMs)) {
+  if (stillMs_ < settle_after_ms(s.settleMs) || nowMs < creepWaitUntilMs_) {
     const bool stilled = phase_ == Phase::kMoving;
     phase_ = Phase::kSettling;
     held_ = Held::kNotSettled;
@@ -76,12 +77,27 @@ Turn SceneState::after_comparison(double changedShare, bool tremorFelt, int64_t 
 void SceneState::settle_afresh(int64_t nowMs) {
   stillSinceMs_ = nowMs;
   stillMs_ = 0;
+  creepWaitUntilMs_ = INT64_MIN;
   phase_ = Phase::kSettling;
   held_ = Held::kNotSettled;
 }
 
 Turn SceneState::crept(int64_t nowMs) {
   settle_afresh(nowMs);
+  return Turn::kCrept;
+}
+
+// A creep that kept its pace would have passed the level again within the
+// wait; one that has not has stopped, or slowed to less than the pace the
+// wait allows, and the settle need not begin again for it. Half a settle at
+// least: a pace of a frame or two (a lens hunting, fast) says little of how
+// slowly the change turns back where the lens turns.
+Turn SceneState::crept_at_pace(int64_t nowMs, int64_t waitMs, int settleMs) {
+  const int64_t wait = std::clamp<int64_t>(waitMs, settleMs / 2, settle_after_ms(settleMs));
+  int64_t until;
+  creepWaitUntilMs_ = __builtin_add_overflow(nowMs, wait, &until) ? INT64_MAX : until;
+  phase_ = Phase::kSettling;
+  held_ = Held::kNotSettled;
   return Turn::kCrept;
 }
 

@@ -56,6 +56,10 @@ class SceneState {
   // A settling scene found to have crept since it began to settle: it
   // settles afresh from this frame (kCrept).
   Turn crept(int64_t nowMs);
+  // The same at the creep's pace: the scene stays as still as it was, and
+  // is settled no sooner than waitMs from now (nor than half a settleMs),
+  // nor later than a settle started afresh would be (kCrept).
+  Turn crept_at_pace(int64_t nowMs, int64_t waitMs, int settleMs);
   // A scene at rest, held for a hand, which has now left it: it settles
   // afresh from this frame (kHandLeft) and is decided on anew.
   Turn hand_left(int64_t nowMs);
@@ -81,6 +85,7 @@ class SceneState {
   Held held_ = Held::kNone;
   int64_t stillSinceMs_ = 0, stillMs_ = 0;
   int64_t lastSendMs_ = INT64_MIN;
+  int64_t creepWaitUntilMs_ = INT64_MIN;  // after a creep at its pace: no settle before
   int creeps_ = 0;  // small changes that ended a stillness, since the last large one
 };
 

@@ -66,6 +66,7 @@ TEST(SteadySettingsTexts, EachRefusalReadsAsCallersHaveAlwaysSeenIt) {
       {QM_STEADY_E_CREEP_LEVEL, "creepLevel: from 0 to 1000 hundredths of a grey level"},
       {QM_STEADY_E_HAND_WATCH, "handWatch: 0 or 1"},
       {QM_STEADY_E_QUICK_LEARN, "quickLearn: 0 or 1"},
+      {QM_STEADY_E_CREEP_PACE, "creepPace: from 0 to 1000 tenths"},
       {QM_FRAME_E_RECORD, getFrameErrorText(QM_FRAME_E_RECORD)},
       {1, ""},
       {INT32_MIN, ""},
@@ -255,7 +256,7 @@ TEST(SteadyEarlierLayout, SettingsWithoutTheirLastFieldsAreTakenTheRestShipped) 
   given.handShare = 40;
   given.creepLevel = 20;
   for (const uint32_t size :
-       {uint32_t(offsetof(SteadySettingsQM, quickLearn)),   // one field short
+       {uint32_t(offsetof(SteadySettingsQM, creepPace)),    // one field short
         uint32_t(offsetof(SteadySettingsQM, creepLevel)),   // up to sendWhole, as callers built
                                                             // before the settle's watches
         uint32_t(offsetof(SteadySettingsQM, cellRows))}) {  // cells alone

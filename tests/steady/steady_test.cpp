@@ -140,6 +140,7 @@ TEST(SteadySettings, DefaultsAreAcceptedAndEachRangeRefused) {
       {&SteadySettingsQM::creepLevel, 1001, QM_STEADY_E_CREEP_LEVEL},
       {&SteadySettingsQM::handWatch, 2, QM_STEADY_E_HAND_WATCH},
       {&SteadySettingsQM::quickLearn, -1, QM_STEADY_E_QUICK_LEARN},
+      {&SteadySettingsQM::creepPace, 1001, QM_STEADY_E_CREEP_PACE},
   };
   for (const Case& c : cases) {
     SteadySettingsQM bad = defaults();
@@ -499,6 +500,50 @@ TEST(SteadySettle, ACreepingLeafIsSentOnceItLiesFlat) {
       EXPECT_LE(cam.sends[0] - flat, s.settleMs + 100 + 2 * 34);
     } else {
       EXPECT_LT(cam.sends[0], flat) << "sent while the leaf still sank";
+    }
+  }
+}
+
+// Leaves whose lifted edge sinks at a steady pace, fast and slow, then lies
+// flat. At the creep's pace the settle waits twice the time the creep took to
+// pass the level: the leaf is not sent while it sinks (for 2 s at the
+// slowest, where half a settle's wait would send it), and once flat it is
+// sent no later than when each creep starts the settle afresh; when the
+// creep last passed the level well before it stopped, within a settle.
+TEST(SteadySettle, ALeafThatCreepsThenStopsIsSentOnceFlatAndNoLaterAtItsPace) {
+  struct Case {
+    int frames;    // the creep's length, 30 fps
+    double shade;  // the lifted edge's light at the start
+    bool sooner;   // sent sooner than a settle afresh would send it
+  };
+  const int settleMs = defaults().settleMs;
+  for (const Case c : {Case{12, 0.011, true}, Case{24, 0.011, true}, Case{45, 0.014, true},
+                       Case{45, 0.017, false}, Case{60, 0.02, false}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.shade);
+    int64_t afterFlatMs[2] = {};  // at the pace, afresh
+    for (int pace : {defaults().creepPace, 0}) {
+      SteadySettingsQM s = defaults();
+      s.creepPace = pace;
+      Camera cam(s);
+      cam.turn(1);
+      show_frames(cam, c.frames, [&](int k) {
+        Shot lifted = page(1);
+        lifted.shadeX0 = 400;
+        lifted.shade = c.shade * (c.frames - k) / c.frames;
+        return lifted;
+      });
+      const int64_t flat = cam.t;
+      cam.show(page(1), 1500);
+      ASSERT_EQ(cam.sends.size(), 1u) << "pace " << pace;
+      EXPECT_GE(cam.sends[0], flat) << "pace " << pace << ": sent while the leaf still sank";
+      afterFlatMs[pace ? 0 : 1] = cam.sends[0] - flat;
+    }
+    EXPECT_LE(afterFlatMs[0], settleMs + 100 + 2 * 34);
+    if (c.sooner) {
+      EXPECT_LT(afterFlatMs[0], settleMs);
+      EXPECT_LT(afterFlatMs[0], afterFlatMs[1]);
+    } else {
+      EXPECT_EQ(afterFlatMs[0], afterFlatMs[1]);
     }
   }
 }

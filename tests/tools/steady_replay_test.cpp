@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "adaptive, threshold, threshold-min, threshold-max, noise-factor, shake, "
                 "despeckle, still-share, move-share, settle-ms, send-wait-ms, guard, guard-level, "
                 "hand, hand-share, ocr, guard-search, guard-print, hand-follow, creep-level, "
-                "hand-watch, quick-learn)",
+                "hand-watch, quick-learn, creep-pace)",
                 0},
         Refusal{"sweep_steady_name_exact", "--truth @t.truth --sweep cells=8:16:8",
                 "--sweep: unknown setting \"cells\" (settings: min-thr, max-thr", 0},

@@ -1,7 +1,7 @@
 // Loads md-replay's report pages in headless Chromium (devtools.mjs). Each
 // page must load, every image on it must load, its links must point at files
-// that exist, and nothing may be logged as an error; a screenshot of the
-// whole page is written.
+// that exist (or, "#id", at an element of the page), and nothing may be
+// logged as an error; a screenshot of the whole page is written.
 //   node check_report.mjs CHROMIUM PAGE.html SHOT.png [PAGE.html SHOT.png ...]
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -20,8 +20,15 @@ async function check(browser, page, shot) {
   for (const image of images) if (!image.ok) problems.push(`image did not load: ${image.src}`);
   const links = await evaluate(browser, sessionId,
       `[...document.querySelectorAll('a')].map((a) => a.getAttribute('href'))`);
-  for (const link of links)
-    if (!existsSync(join(dirname(page), link))) problems.push(`link to a missing file: ${link}`);
+  const ids = await evaluate(browser, sessionId,
+      `[...document.querySelectorAll('[id]')].map((e) => e.id)`);
+  for (const link of links) {
+    if (link.startsWith('#')) {
+      if (!ids.includes(link.slice(1))) problems.push(`link to a missing element: ${link}`);
+    } else if (!existsSync(join(dirname(page), link))) {
+      problems.push(`link to a missing file: ${link}`);
+    }
+  }
 
   await screenshot(browser, sessionId, shot);
   watched.stop();

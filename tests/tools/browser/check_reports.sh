@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The report pages in a real browser: md-replay writes a replay's report (the
 # sample clip with its marked pages), a sweep's (the hard clip), a steady
-# replay's and a steady corpus sweep's (both clips), and
-# check_report.mjs loads each index.html in headless Chromium; then
+# replay's, a steady corpus sweep's and both detectors side by side (both
+# clips), and check_report.mjs loads each index.html in headless Chromium,
+# and compare_page.mjs checks the side by side page's timelines, sends and
+# stretches held back against its data; then
 # mark_pages.mjs marks pages on a replay's report with the mouse, and the
 # truth files it saves are read back; last, long_report.mjs marks a
 # 10-minute recording's report (the hard clip looped by ffmpeg) and measures
@@ -38,9 +40,13 @@ mkdir -p "$out"
 printf 'sample.y4m sample.truth\nhard.y4m hard.truth\n' >"$out/corpus.txt"
 "$tool" --steady --corpus "$out/corpus.txt" --sweep guard=0:1:1,hand=0:1:1,settle-ms=150:450:300 \
   --out "$out/corpus" >/dev/null
+# Both detectors side by side on the bundled clips, as the main job writes it.
+"$tool" --compare --out "$out/compare" >/dev/null
 "$node" "$here/check_report.mjs" "$chromium" \
   "$out/replay/index.html" "$out/replay.png" "$out/sweep/index.html" "$out/sweep.png" \
-  "$out/steady/index.html" "$out/steady.png" "$out/corpus/index.html" "$out/corpus.png"
+  "$out/steady/index.html" "$out/steady.png" "$out/corpus/index.html" "$out/corpus.png" \
+  "$out/compare/index.html" "$out/compare.png"
+"$node" "$here/compare_page.mjs" "$chromium" "$out/compare/index.html"
 
 # Pages marked with the mouse on a report without marks, saved in frames and
 # in ms; md-replay reads both back with the same scores, and a report made
@@ -79,4 +85,5 @@ elif [ "${CI:-}" = true ]; then
 else
   echo "no ffmpeg: the 10-minute recording's report is left out"
 fi
-echo "screenshots: $out/mark-drag.png $out/mark-done.png $out/marked.png $out/steady-mark.png$long_shot"
+echo "screenshots: $out/compare.png $out/mark-drag.png $out/mark-done.png $out/marked.png" \
+  "$out/steady-mark.png$long_shot"

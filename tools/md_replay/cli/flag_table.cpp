@@ -264,6 +264,20 @@ std::vector<Flag> steady_flags() {
                      },
                      help});
   }
+  flags.push_back({"--compare",
+                   nullptr,
+                   switch_on(&Options::compare),
+                   {kSteady, "--compare",
+                    "replay through both detectors side by side, each frame\n"
+                    "through the steady one, then the exact one: INPUT or\n"
+                    "--clip (scored against --truth when given, a bundled\n"
+                    "clip else against its own pages), or without them\n"
+                    "every bundled clip. The exact detector's flags set the\n"
+                    "exact one, the steady detector's the steady one. Prints\n"
+                    "per clip each detector's sends and scores; --out DIR\n"
+                    "writes index.html: each clip's two timelines on one\n"
+                    "time axis, the frames each sent, the scores, and what\n"
+                    "the steady one held back and why"}});
   return flags;
 }
 

@@ -42,16 +42,35 @@ std::string steady_refusal(const SteadySettingsQM& s, int code) {
 }
 
 // --steady: none of the exact detector's flags, and settings the library
-// takes.
+// takes. --compare takes both detectors' flags, each for its own detector.
 bool check_steady(const Options& o, std::string* error) {
   for (const std::string& flag : o.given) {
-    if (!o.steady && is_steady_only(flag)) return *error = flag + " goes with --steady", false;
+    if (!o.steady && !o.compare && is_steady_only(flag))
+      return *error = flag + " goes with --steady", false;
     if (o.steady && is_exact_only(flag))
       return *error = flag + " is the exact detector's: it does not go with --steady", false;
   }
-  if (!o.steady) return true;
+  if (!o.steady && !o.compare) return true;
   const int code = steadySettingsCheck(&o.steady_settings);
   if (code != 0) return *error = steady_refusal(o.steady_settings, code), false;
+  return true;
+}
+
+// --compare: one replay per detector of the input, or of every bundled clip
+// with its own marked pages; none of the other modes' flags.
+bool check_compare(const Options& o, std::string* error) {
+  if (!o.compare) return true;
+  for (const std::string& flag : o.given)
+    for (const char* f : {"--steady", "--sweep", "--corpus", "--log", "--stages", "--write-sample",
+                          "--shard", "--partial", "--records"})
+      if (flag == f)
+        return *error = flag + " does not go with --compare (it replays through both " +
+                        "detectors, one replay each)",
+               false;
+  if (!o.truth.empty() && o.input.empty() && !o.clip_given)
+    return *error = "--truth with --compare needs INPUT or --clip (without them each bundled " +
+                    std::string("clip is scored against its own marked pages)"),
+           false;
   return true;
 }
 
@@ -219,7 +238,9 @@ bool check_combination(Options* options, std::string* error) {
   if (o.stages && o.out.empty()) return *error = "--stages needs --out DIR", false;
   if (o.clip_given && !o.input.empty())
     return *error = "--clip picks a bundled clip: give it without INPUT", false;
-  if (!check_steady(o, error) || !check_corpus(o, error) || !check_shard(o, error)) return false;
+  if (!check_compare(o, error) || !check_steady(o, error) || !check_corpus(o, error) ||
+      !check_shard(o, error))
+    return false;
   if (o.sweep_text.empty()) {
     if (!o.results.empty()) return *error = "--results goes with --sweep", false;
     if (!o.map_text.empty()) return *error = "--map goes with --sweep", false;

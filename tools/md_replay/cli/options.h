@@ -50,6 +50,10 @@ struct Options : InputChoice, DetectorFlags {
   bool records = false;
   std::vector<std::string> run_args;
 
+  // --compare: the input, or every bundled clip, through both detectors
+  // side by side (modes/compare_mode.h).
+  bool compare = false;
+
   // --merge: the inputs are the partial results of a run's shards.
   bool merge = false;
   std::vector<std::string> partials;

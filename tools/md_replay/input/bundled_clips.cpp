@@ -6,9 +6,8 @@
 #include "input/sample_clip.h"
 
 namespace qm_tools {
-namespace {
 
-const std::vector<BundledClip>& clips() {
+const std::vector<BundledClip>& bundled_clips() {
   static const std::vector<BundledClip> kClips = {
       {"sample", "sample clip", sample_clip_y4m,
        std::vector<ClipPage>(std::begin(kSamplePages), std::end(kSamplePages))},
@@ -18,17 +17,16 @@ const std::vector<BundledClip>& clips() {
   return kClips;
 }
 
-}  // namespace
-
 const BundledClip* find_bundled_clip(const std::string& name) {
-  for (const BundledClip& c : clips())
+  for (const BundledClip& c : bundled_clips())
     if (name == c.name) return &c;
   return nullptr;
 }
 
 std::string bundled_clip_names() {
   std::string names;
-  for (const BundledClip& c : clips()) names += (names.empty() ? "" : " or ") + std::string(c.name);
+  for (const BundledClip& c : bundled_clips())
+    names += (names.empty() ? "" : " or ") + std::string(c.name);
   return names;
 }
 

@@ -19,6 +19,9 @@ struct BundledClip {
   std::vector<ClipPage> pages;
 };
 
+// Every bundled clip, in the order the help names them.
+const std::vector<BundledClip>& bundled_clips();
+
 // nullptr for an unknown name.
 const BundledClip* find_bundled_clip(const std::string& name);
 // "sample or hard"

@@ -8,7 +8,7 @@
 #include "base/exit_status.h"
 #include "input/frame_source.h"
 #include "input/replay_input.h"
-#include "modes/progress.h"
+#include "modes/frame_loop.h"
 #include "replay/replay.h"
 #include "replay/replay_settings.h"
 #include "replay/send_log.h"
@@ -72,14 +72,6 @@ int note_send(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame)
   return 0;
 }
 
-// "frame 120 (11.9 s)", on the progress line.
-std::string progress_text(int64_t frames, int64_t time_ms) {
-  char text[80];
-  std::snprintf(text, sizeof text, "frame %lld (%.1f s)   ", static_cast<long long>(frames),
-                double(time_ms) / 1000.0);
-  return text;
-}
-
 // One replayed frame: kept, logged, and its send and stages written out.
 int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame,
                const StageImages* stages) {
@@ -92,34 +84,6 @@ int note_frame(Run* run, const FrameRecord& r, const std::vector<uint8_t>& frame
   return 0;
 }
 
-// Reads every frame and its time and hands them to replay(i, time_ms,
-// frame), which returns 0 or the exit code that stops the run; a bad frame,
-// a bad time and an input of no frames stop it too. Returns 0, or the exit
-// code of the first failure.
-template <typename Replay>
-int for_each_frame(Run* run, DecodedFrame* frame, Replay replay) {
-  FrameSource& source = run->input.source;
-  Progress progress;
-  int rc = 0;
-  for (int64_t i = 0; rc == 0; ++i) {
-    std::string error;
-    const ReadStatus st = next_frame(&run->input, frame, &error);
-    if (st == ReadStatus::kEnd) break;
-    if (st == ReadStatus::kError) {
-      rc = fail(run->input.name, error, kExitInput);
-      break;
-    }
-    int64_t time_ms = 0;
-    if ((rc = frame_time(run->input, i, *frame, &time_ms)) != 0) break;
-    rc = replay(i, time_ms);
-    if (progress.due()) progress.show(progress_text(i + 1, time_ms));
-  }
-  progress.clear();
-  if (rc == 0 && run->frames.empty() && source.frames_read == 0 && !source.y4m)
-    rc = fail(run->input.name, "empty input: no frames", kExitInput);
-  return rc;
-}
-
 // The steady detector's replay: each decoded frame read in place by
 // steadyDetectorFrame, a send written into its own buffer.
 int replay_all_steady(Run* run) {
@@ -128,7 +92,7 @@ int replay_all_steady(Run* run) {
   if (!detector) return fail("steadyDetectorCreate", steadyErrorText(code), kExitInput);
   DecodedFrame frame;
   std::vector<uint8_t> out;
-  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
+  const int rc = for_each_frame(&run->input, &frame, [&](int64_t i, int64_t time_ms) {
     const CameraFrameQM camera = camera_of(run->input, frame);
     out.resize(size_t(std::max(1, steadyOutSize(detector, &camera))));
     const FrameRecord r = replay_steady_frame(detector, camera, out.data(), out.size(), i, time_ms);
@@ -149,7 +113,7 @@ int replay_all(Run* run) {
   std::vector<uint8_t> out;
   StageImages stages;
   StageImages* want_stages = run->opt.stages ? &stages : nullptr;
-  const int rc = for_each_frame(run, &frame, [&](int64_t i, int64_t time_ms) {
+  const int rc = for_each_frame(&run->input, &frame, [&](int64_t i, int64_t time_ms) {
     if (run->input.recording) {
       const CameraFrameQM camera = camera_of(run->input, frame);
       out.resize(size_t(std::max(1, getFrameOutSize(&camera, run->settings.ocr_flag))));

@@ -36,6 +36,7 @@ const SteadyHelp kSteadyHelp[] = {
     {"creepLevel", "a block's change that restarts the settle, hundredths of a level", true},
     {"handWatch", "1: a scene held for a hand settles afresh once it has left", false},
     {"quickLearn", "1: noise and tremor learned from the first frames on", false},
+    {"creepPace", "after a creep, still this many tenths of its pace again", true},
 };
 // clang-format on
 const size_t kSteadyHelpCount = sizeof kSteadyHelp / sizeof kSteadyHelp[0];

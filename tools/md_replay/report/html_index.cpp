@@ -164,13 +164,16 @@ void truth_section(const ReportPage& p, std::string* h) {
 
 }  // namespace
 
+std::string page_head(const std::string& heading, const char* style) {
+  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+         "<meta charset=\"utf-8\"/>\n<title>" +
+         xml_text(heading) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
+         xml_text(heading) + "</h1>\n";
+}
+
 std::string page_opening(const std::string& heading, const char* style,
                          const std::vector<std::string>& settings) {
-  std::string h =
-      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n<title>" +
-      xml_text(heading) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
-  h += "<h1>" + xml_text(heading) + "</h1>\n<ul>\n";
+  std::string h = page_head(heading, style) + "<ul>\n";
   for (const std::string& s : settings) h += "<li>" + xml_text(s) + "</li>\n";
   return h + "</ul>\n";
 }

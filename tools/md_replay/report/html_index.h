@@ -32,6 +32,10 @@ struct ReportPage {
 // A well-formed (XHTML-compatible) HTML5 page; all text is escaped here.
 std::string index_html(const ReportPage& page);
 
+// The opening every report page shares, up to its heading: the head with
+// its title and style, then the heading; heading is plain text.
+std::string page_head(const std::string& heading, const char* style);
+
 // The opening every report page shares, up to its settings list: the head
 // with its title and style, the heading, then a list of the settings lines.
 // heading and settings are plain text.

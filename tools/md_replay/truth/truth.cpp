@@ -123,6 +123,11 @@ class PageIndex {
 // Where frames fall: the frame page and the millisecond page that hold them.
 struct PageLookup {
   explicit PageLookup(const Truth& truth) : frames(truth, false), times(truth, true) {}
+  // The page a send lies in, by its frame or by its time; -1 for none.
+  int page_of(const SendTime& send) const {
+    const int by_index = frames.find(send.index);
+    return by_index >= 0 ? by_index : times.find(send.time_ms);
+  }
   PageIndex frames, times;
 };
 
@@ -286,6 +291,14 @@ KeptTruth fit_truth_keeping(const Truth& truth, const std::vector<int64_t>& fram
   return kept;
 }
 
+std::vector<int> send_pages(const Truth& truth, const std::vector<SendTime>& sends) {
+  const PageLookup lookup(truth);
+  std::vector<int> pages;
+  pages.reserve(sends.size());
+  for (const SendTime& send : sends) pages.push_back(lookup.page_of(send));
+  return pages;
+}
+
 TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_times,
                        const std::vector<SendTime>& sends) {
   TruthScore s;
@@ -294,8 +307,7 @@ TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_tim
   std::vector<int64_t> delays;
   const PageLookup lookup(truth);
   for (const SendTime& send : sends) {
-    const int by_index = lookup.frames.find(send.index);
-    const int k = by_index >= 0 ? by_index : lookup.times.find(send.time_ms);
+    const int k = lookup.page_of(send);
     if (k < 0) {
       ++s.false_sends;
       s.false_frames.push_back(send.index);

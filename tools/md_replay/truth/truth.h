@@ -82,6 +82,10 @@ struct TruthScore {
 TruthScore score_sends(const Truth& truth, const std::vector<int64_t>& frame_times,
                        const std::vector<SendTime>& sends);
 
+// The page each send (in frame order) lies in, as score_sends finds it: an
+// index into truth.pages, or -1 for a send outside every page.
+std::vector<int> send_pages(const Truth& truth, const std::vector<SendTime>& sends);
+
 // "3 of 4 pages caught, 1 missed, 0 duplicate, 2 false sends; delay median
 // 150 ms, worst 300 ms"
 std::string score_text(const TruthScore& score);

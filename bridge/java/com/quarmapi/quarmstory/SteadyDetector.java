@@ -161,6 +161,11 @@ public final class SteadyDetector implements AutoCloseable {
     public boolean handWatch;
     /** The noise and the tremor are learned from the first frames on, as their mean. */
     public boolean quickLearn;
+    /**
+     * After a creep, the settle waits this many tenths of the creep's pace (the longer of its last
+     * two steps), at most a settle's wait (0: the settle starts afresh); 0 to 1000.
+     */
+    public int creepPace;
 
     /** The shipped settings. */
     public Settings() {
@@ -192,6 +197,7 @@ public final class SteadyDetector implements AutoCloseable {
       creepLevel = v[i++];
       handWatch = v[i++] != 0;
       quickLearn = v[i++] != 0;
+      creepPace = v[i++];
     }
 
     /**
@@ -203,7 +209,7 @@ public final class SteadyDetector implements AutoCloseable {
           thresholdMin, thresholdMax, noiseFactor, shake, bit(despeckle), stillShare, moveShare,
           settleMs, sendWaitMs, bit(guard), guardLevel, bit(hand), handShare, bit(sendWhole),
           bit(guardSearch), bit(guardPrint), bit(handFollow),
-          creepLevel, bit(handWatch), bit(quickLearn)};
+          creepLevel, bit(handWatch), bit(quickLearn), creepPace};
     }
 
     private static int bit(boolean b) {

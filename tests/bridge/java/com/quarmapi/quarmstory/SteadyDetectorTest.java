@@ -111,9 +111,9 @@ class SteadyDetectorTest {
     SteadyDetector.Settings s = new SteadyDetector.Settings();
     int[] numbers = {s.cells, s.cellRows, s.threshold, s.thresholdMin, s.thresholdMax,
         s.noiseFactor, s.shake, s.stillShare, s.moveShare, s.settleMs, s.sendWaitMs, s.guardLevel,
-        s.handShare, s.creepLevel};
+        s.handShare, s.creepLevel, s.creepPace};
     assertArrayEquals(
-        new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 55, 12, 38}, numbers);
+        new int[] {64, 4, 80, 25, 300, 60, 30, 12, 25, 350, 500, 55, 12, 38, 20}, numbers);
     boolean[] switches = {s.average, s.light, s.adaptive, s.despeckle, s.guard, s.hand,
         s.sendWhole, s.guardSearch, s.guardPrint, s.handFollow, s.handWatch, s.quickLearn};
     assertArrayEquals(new boolean[] {true, true, true, true, true, true, false, true, true, true,
@@ -139,7 +139,8 @@ class SteadyDetectorTest {
         setting("guardLevel 0", s -> s.guardLevel = 0),
         setting("handShare 1001", s -> s.handShare = 1001),
         setting("creepLevel -1", s -> s.creepLevel = -1),
-        setting("creepLevel 1001", s -> s.creepLevel = 1001));
+        setting("creepLevel 1001", s -> s.creepLevel = 1001),
+        setting("creepPace 1001", s -> s.creepPace = 1001));
   }
 
   static Arguments setting(String what, Consumer<SteadyDetector.Settings> change) {
@@ -169,7 +170,7 @@ class SteadyDetectorTest {
     s.settleMs = 0;
     s.sendWaitMs = 3_600_000;
     s.guardLevel = s.handShare = 1;
-    s.creepLevel = 1000;
+    s.creepLevel = s.creepPace = 1000;
     s.average = s.light = s.adaptive = s.despeckle = s.guard = s.hand = false;
     s.handWatch = s.quickLearn = false;
     s.sendWhole = true;
