@@ -2,14 +2,15 @@
 # The steady detector's shipped settings on the short clip set that md-clips
 # writes, drawn from seed 3 over the bzip2 manual (a draw neither the tuning
 # set nor the held-out set uses, so the settings are judged on clips they
-# were neither chosen nor reported on): 11 clips, 62 pages, exposure steps,
-# a resting hand, shake with a bump and noise 10, and the conditions a phone
-# adds (slow leaves, the phone moved, the book slid, heavy shake with
-# rotation, autofocus hunting, a page in view from the start, white balance
-# steps). The quality targets, so that a regression fails the suite: every
-# page caught (at least 98 %), false sends and duplicates each at most 2 % of
-# the pages (at 62 pages, one of each), and the median delay from the settle
-# to the send at most 300 ms.
+# were neither chosen nor reported on): every condition of the table once,
+# alone, at 640x480 (noise, blotches, exposure steps and drift, flicker,
+# shake, a bump, a shadow, curled and slowly settling leaves, resting hands,
+# quick turns, the phone moved, the book slid, heavy shake with rotation,
+# autofocus hunting, a page in view from the start, white balance steps,
+# glare): 22 clips, 145 pages. The quality targets, so that a regression
+# fails the suite: every page caught (at least 98 %), false sends and
+# duplicates each at most 2 % of the pages, and the median delay from the
+# settle to the send at most 300 ms.
 #   quality_test.sh MD_CLIPS MD_REPLAY WORK_DIR
 set -euo pipefail
 md_clips=$1 md_replay=$2 work=$3

@@ -4,6 +4,7 @@
 // on a small render), and sets drawn from a seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -686,8 +687,9 @@ TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {
 TEST(ClipTableTest, Sets) {
   std::vector<ClipSetup> clips;
   std::string error;
-  // The short set: the four short clips and each condition a phone adds
-  // alone, at 640x480 and short enough for the test command.
+  // The short set: every condition of the table once, alone, at 640x480
+  // (the combined clips and the larger frames are the full set's), short
+  // enough for the test command.
   ASSERT_TRUE(qm_clips::select_clips("ci", &clips, &error));
   std::vector<std::string> conditions;
   double seconds = 0;
@@ -697,10 +699,17 @@ TEST(ClipTableTest, Sets) {
     conditions.push_back(c.condition);
     seconds += qm_clips::plan_clip(c).seconds;
   }
-  EXPECT_EQ(conditions,
-            (std::vector<std::string>{"noise10", "aestep", "bump", "handrest", "settle", "move",
-                                      "slide", "handheld", "focus", "firstpage", "whitebal"}));
-  EXPECT_LE(seconds, 280.0);
+  std::sort(conditions.begin(), conditions.end());
+  EXPECT_EQ(std::adjacent_find(conditions.begin(), conditions.end()), conditions.end());
+  std::vector<ClipSetup> all;
+  ASSERT_TRUE(qm_clips::select_clips("all", &all, &error));
+  std::vector<std::string> alone;
+  for (const ClipSetup& c : all)
+    if (c.width == 640 && c.condition.rfind("combined", 0) != 0) alone.push_back(c.condition);
+  std::sort(alone.begin(), alone.end());
+  alone.erase(std::unique(alone.begin(), alone.end()), alone.end());
+  EXPECT_EQ(conditions, alone);
+  EXPECT_LE(seconds, 600.0);
   ASSERT_TRUE(qm_clips::select_clips("phone", &clips, &error));
   EXPECT_GE(clips.size(), 8u);
   ASSERT_TRUE(qm_clips::select_clips("quick-640x480-30,clean-640x480-30", &clips, &error));

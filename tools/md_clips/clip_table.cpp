@@ -28,8 +28,7 @@ ClipSetup base(const char* condition, const char* what, int fps, int turns, Desk
   return c;
 }
 
-// The conditions a phone adds, each alone and some combined; each alone in
-// the short set too.
+// The conditions a phone adds, each alone and some combined.
 void add_phone_clips(std::vector<ClipSetup>* t) {
   ClipSetup c;
   c = base("settle", "leaves landing with the free edge lifted 4-14 px, creeping flat in 1.0-1.7 s",
@@ -78,6 +77,7 @@ void add_phone_clips(std::vector<ClipSetup>* t) {
            30, 7, Desk::kGrey, 3, 3, 138);
   c.glare = 0.75;
   c.shake = 0.7;
+  c.ci = true;
   t->push_back(c);
   c = base("combined4", "slow leaves, autofocus hunting, white balance, noise 3", 30, 7,
            Desk::kCloth, 0, 9, 139);
@@ -120,15 +120,20 @@ bool phone_condition(const ClipSetup& c) {
 }
 
 std::vector<ClipSetup> make_table() {
+  // The short set (ci) holds every condition once, alone, at 640x480, so that
+  // its scores are those of the whole mix; the combined clips and the larger
+  // frames are left to the full set, for time.
   std::vector<ClipSetup> t;
   ClipSetup c;
   // The book opens in the reference chapter: consecutive pages of the same
   // layout, as real books have them.
   c = base("clean", "no camera effects; consecutive pages that look alike", 30, 9, Desk::kWood, 0,
            13, 101);
+  c.ci = true;
   t.push_back(c);
   c = base("noise3", "sensor noise, sigma 3 at mid grey", 30, 8, Desk::kGrey, 2, 2, 102);
   c.noise = 3;
+  c.ci = true;
   t.push_back(c);
   c = base("noise10", "sensor noise, sigma 10 at mid grey (night, analog gain)", 24, 8,
            Desk::kCloth, 3, 6, 103);
@@ -146,6 +151,7 @@ std::vector<ClipSetup> make_table() {
            Desk::kGrey, 4, 9, 105);
   c.noise = 6;
   c.blotch = true;
+  c.ci = true;
   t.push_back(c);
   c = base("aestep", "auto-exposure steps of 10-40 % over 200-500 ms after each turn", 30, 8,
            Desk::kWood, 4, 16, 106);
@@ -161,16 +167,20 @@ std::vector<ClipSetup> make_table() {
   t.push_back(c);
   c = base("drift", "slow exposure drift, 15 %, period of seconds", 24, 7, Desk::kGrey, 1, 3, 108);
   c.drift = 0.15;
+  c.ci = true;
   t.push_back(c);
   c = base("flicker", "100 Hz lamp flicker rolling through the rows, 8 %", 30, 7, Desk::kWood, 2,
            11, 109);
   c.flicker = 0.08;
+  c.ci = true;
   t.push_back(c);
   c = base("shake07", "handheld: tremor and drift of 0.7 px", 30, 7, Desk::kCloth, 3, 7, 110);
   c.shake = 0.7;
+  c.ci = true;
   t.push_back(c);
   c = base("shake25", "handheld: tremor and drift of 2.5 px", 30, 7, Desk::kWood, 0, 14, 111);
   c.shake = 2.5;
+  c.ci = true;
   t.push_back(c);
   c = base("bump", "0.7 px shake and a bump of the phone (5-15 px, stays) during rests", 24, 4,
            Desk::kGrey, 2, 18, 112);
@@ -187,10 +197,12 @@ std::vector<ClipSetup> make_table() {
   c.shadow = true;
   c.rest_min = 3;
   c.rest_max = 5;
+  c.ci = true;
   t.push_back(c);
   c = base("curl", "leaves landing curled near the gutter, settling over 1-2 s", 24, 7, Desk::kGrey,
            3, 12, 114);
   c.curl = true;
+  c.ci = true;
   t.push_back(c);
   c = base("handrest", "a hand resting on the new page for seconds, fidgeting", 24, 7, Desk::kCloth,
            4, 1, 115);
@@ -211,6 +223,7 @@ std::vector<ClipSetup> make_table() {
   c.turn_max = 0.7;
   c.rest_min = 1.0;
   c.rest_max = 1.2;
+  c.ci = true;
   t.push_back(c);
   c = base("screen", "a tablet beside the book playing a video", 15, 6, Desk::kWood, 0, 8, 118);
   c.width = 1280;
