@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # first report ends the test), with LeakSanitizer on and the soak replay at
-# QM_SOAK_SANITIZE_FRAMES frames; then the JVM bridge tests against the
+# QM_SOAK_SANITIZE_FRAMES frames, but the steady detector's quality test
+# (label quality: its clips take minutes to write under the sanitizers, and
+# its scores are the plain build's); then the JVM bridge tests against the
 # sanitized libmd_android.so, the sanitizer runtime preloaded into java; then
 # the bridge's stand-in-VM tests (its lock among them) under ThreadSanitizer;
 # then the static library built with the sanitizers in CMAKE_CXX_FLAGS.
@@ -15,7 +17,7 @@ stage_begin sanitize "ASan + UBSan + LSan suite, JVM bridge tests with the sanit
 dir=build/rel-asan
 configure_and_build "$dir" -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF \
   -DQM_SOAK_FRAMES="${QM_SOAK_SANITIZE_FRAMES:-100000}"
-run_ctest "$dir" -LE jvm-sanitized
+run_ctest "$dir" -LE '^(jvm-sanitized|quality)$'
 
 # The JVM tests of the sanitized build carry the label jvm-sanitized: CTest
 # runs each in a VM with the ASan runtime of the compiler that built the

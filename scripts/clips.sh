@@ -5,18 +5,21 @@
 # write the clips over them, and makes phone recordings of some of them
 # (H.264 at a phone's bitrate with ffmpeg, decoded back to Y4M).
 #   bash scripts/clips.sh DIR [SET] [--seed N] [--manual NAME]
-# SET: all (the default), ci, phone (the conditions a phone adds), a role
-# below, or clip names separated by commas (md-clips --list; h264-NAME for
-# the phone's recording of clip NAME). Without --seed the clips are the
-# table's own; with it every clip is drawn anew (timings, turns, pages,
-# print placement, effect parameters). DIR gets NAME.y4m, NAME.truth and
-# NAME.times per clip, and corpus.txt, which names the seed and the manual.
+# SET: all (the default), phone (the conditions a phone adds), a role
+# below (ci, the short set, among them), or clip names separated by commas
+# (md-clips --list; h264-NAME for the phone's recording of clip NAME).
+# Without --seed (and outside the roles) the clips are the table's own;
+# with it every clip is drawn anew (timings, turns, pages, print placement,
+# effect parameters). DIR gets NAME.y4m, NAME.truth and NAME.times per clip,
+# and corpus.txt, which names the seed and the manual.
 #
 # The roles, one seed and manual each, so that settings chosen on one set
-# are scored on clips they were not chosen on:
+# are scored on clips they were not chosen on, and the test command on
+# clips neither chosen nor reported on (--seed and --manual after a role
+# override its own):
 #   tuning     all, seed 1, the r-intro manual: the set the shipped settings are chosen on
 #   held-out   all, seed 2, the reportlab manual: the set whose scores are reported
-#   ci         the short set, the table's own, the bzip2 manual: what the test command scores
+#   ci         the short set, seed 3, the bzip2 manual: what the test command scores
 set -euo pipefail
 source "$(dirname "$0")/ci-lib.sh"      # root, jobs, the CMake steps
 source "$root/scripts/install-lib.sh"  # install_missing
@@ -50,6 +53,7 @@ seed="" manual=bzip2
 case $set_name in
   tuning) set_name=all seed=1 manual=r-intro ;;
   held-out) set_name=all seed=2 manual=reportlab ;;
+  ci) seed=3 manual=bzip2 ;;
 esac
 while [ $# -gt 0 ]; do
   case $1 in

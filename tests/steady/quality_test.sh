@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # The steady detector's shipped settings on the short clip set that md-clips
-# writes (exposure steps, a resting hand, shake with a bump, noise 10): the
-# quality targets, so that a regression fails the suite. Every page caught
-# (at least 98 %), false sends and duplicates each at most 2 % of the pages,
-# and the median delay from the settle to the send at most 300 ms.
+# writes, drawn from seed 3 over the bzip2 manual (a draw neither the tuning
+# set nor the held-out set uses, so the settings are judged on clips they
+# were neither chosen nor reported on): every condition of the table once,
+# alone, at 640x480 (noise, blotches, exposure steps and drift, flicker,
+# shake, a bump, a shadow, curled and slowly settling leaves, resting hands,
+# quick turns, the phone moved, the book slid, heavy shake with rotation,
+# autofocus hunting, a page in view from the start, white balance steps,
+# glare): 22 clips, 145 pages. The quality targets, so that a regression
+# fails the suite: every page caught (at least 98 %), false sends and
+# duplicates each at most 2 % of the pages, and the median delay from the
+# settle to the send at most 300 ms.
 #   quality_test.sh MD_CLIPS MD_REPLAY WORK_DIR
 set -euo pipefail
 md_clips=$1 md_replay=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work/pages"
-# The printed pages: bzip2-doc's manual, as the clip script renders it.
+# Only the scores are kept, whatever happens: the clips are about 3 GB.
+trap 'rm -rf "$work/clips" "$work/pages"' EXIT
+# The printed pages: bzip2-doc's manual, as the clip script renders it; the
+# set as scripts/clips.sh's ci role writes it.
 gzip -dc /usr/share/doc/bzip2/manual.pdf.gz >"$work/pages/manual.pdf"
 pdftoppm -gray -r 100 "$work/pages/manual.pdf" "$work/pages/page"
-"$md_clips" --out "$work/clips" --set ci --pages "$work/pages" >/dev/null
+"$md_clips" --out "$work/clips" --set ci --seed 3 --manual bzip2 --pages "$work/pages" >/dev/null
 "$md_replay" --steady --corpus "$work/clips/corpus.txt" | tee "$work/scores.txt"
-# Only the scores are kept: the clips are half a gigabyte.
-rm -rf "$work/clips" "$work/pages"
 
 total=$(grep '^total: ' "$work/scores.txt")
 read -r caught pages < <(echo "$total" | sed -n 's/.* \([0-9]*\) of \([0-9]*\) pages caught.*/\1 \2/p')

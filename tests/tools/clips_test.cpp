@@ -4,6 +4,7 @@
 // on a small render), and sets drawn from a seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -686,18 +687,31 @@ TEST(ClipTableTest, EveryClipPlansWithinTheRanges) {
 TEST(ClipTableTest, Sets) {
   std::vector<ClipSetup> clips;
   std::string error;
+  // The short set: every condition of the table once, alone, at 640x480
+  // (the combined clips and the larger frames are the full set's), short
+  // enough for the test command.
   ASSERT_TRUE(qm_clips::select_clips("ci", &clips, &error));
-  ASSERT_EQ(clips.size(), 4u);
+  std::vector<std::string> conditions;
   double seconds = 0;
   for (const ClipSetup& c : clips) {
     EXPECT_EQ(c.width, 640);
     EXPECT_EQ(c.height, 480);
+    conditions.push_back(c.condition);
     seconds += qm_clips::plan_clip(c).seconds;
   }
-  EXPECT_LE(seconds, 60.0);
+  std::sort(conditions.begin(), conditions.end());
+  EXPECT_EQ(std::adjacent_find(conditions.begin(), conditions.end()), conditions.end());
+  std::vector<ClipSetup> all;
+  ASSERT_TRUE(qm_clips::select_clips("all", &all, &error));
+  std::vector<std::string> alone;
+  for (const ClipSetup& c : all)
+    if (c.width == 640 && c.condition.rfind("combined", 0) != 0) alone.push_back(c.condition);
+  std::sort(alone.begin(), alone.end());
+  alone.erase(std::unique(alone.begin(), alone.end()), alone.end());
+  EXPECT_EQ(conditions, alone);
+  EXPECT_LE(seconds, 600.0);
   ASSERT_TRUE(qm_clips::select_clips("phone", &clips, &error));
   EXPECT_GE(clips.size(), 8u);
-  for (const ClipSetup& c : clips) EXPECT_FALSE(c.ci) << c.name();
   ASSERT_TRUE(qm_clips::select_clips("quick-640x480-30,clean-640x480-30", &clips, &error));
   ASSERT_EQ(clips.size(), 2u);
   EXPECT_EQ(clips[0].condition, "quick");

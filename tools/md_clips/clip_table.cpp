@@ -34,42 +34,50 @@ void add_phone_clips(std::vector<ClipSetup>* t) {
   c = base("settle", "leaves landing with the free edge lifted 4-14 px, creeping flat in 1.0-1.7 s",
            30, 7, Desk::kGrey, 1, 7, 131);
   c.slow_leaves = true;
+  c.ci = true;
   t->push_back(c);
   c = base("move", "the phone moved during rests: zoom up to 6 %, 4-20 px aside over 0.5-1 s, held",
            30, 6, Desk::kWood, 2, 11, 132);
   c.phone_moves = true;
   c.rest_min = 2.5;
   c.rest_max = 4;
+  c.ci = true;
   t->push_back(c);
   c = base("slide", "the book knocked during rests: it slides 10-40 px on the desk", 24, 6,
            Desk::kCloth, 3, 15, 133);
   c.book_slides = true;
   c.rest_min = 2.5;
   c.rest_max = 4;
+  c.ci = true;
   t->push_back(c);
   c = base("handheld", "heavy handheld shake: 2.5 px RMS, 0.2 degrees RMS rotation, tremor", 30, 7,
            Desk::kWood, 4, 19, 134);
   c.shake = 2.5 / kShakeRms;
   c.rotation = 0.2;
+  c.ci = true;
   t->push_back(c);
   c = base("focus", "autofocus hunting after each turn and at the start, re-lock pulses in rests",
            30, 7, Desk::kGrey, 0, 23, 135);
   c.focus = true;
+  c.ci = true;
   t->push_back(c);
   c = base("firstpage", "opens on a spread in view from the start, under 2.5 px shake", 30, 5,
            Desk::kCloth, 2, 27, 136);
   c.open_on_page = true;
   c.shake = 2.5;
+  c.ci = true;
   t->push_back(c);
   c = base("whitebal", "white balance steps after each turn and drift: chroma casts, luma held", 30,
            7, Desk::kWood, 1, 31, 137);
   c.cast = 0.07;
   c.cast_drift = 0.02;
+  c.ci = true;
   t->push_back(c);
   c = base("glare", "glossy paper: a soft highlight washing out print, moving with a 0.7 px shake",
            30, 7, Desk::kGrey, 3, 3, 138);
   c.glare = 0.75;
   c.shake = 0.7;
+  c.ci = true;
   t->push_back(c);
   c = base("combined4", "slow leaves, autofocus hunting, white balance, noise 3", 30, 7,
            Desk::kCloth, 0, 9, 139);
@@ -112,15 +120,20 @@ bool phone_condition(const ClipSetup& c) {
 }
 
 std::vector<ClipSetup> make_table() {
+  // The short set (ci) holds every condition once, alone, at 640x480, so that
+  // its scores are those of the whole mix; the combined clips and the larger
+  // frames are left to the full set, for time.
   std::vector<ClipSetup> t;
   ClipSetup c;
   // The book opens in the reference chapter: consecutive pages of the same
   // layout, as real books have them.
   c = base("clean", "no camera effects; consecutive pages that look alike", 30, 9, Desk::kWood, 0,
            13, 101);
+  c.ci = true;
   t.push_back(c);
   c = base("noise3", "sensor noise, sigma 3 at mid grey", 30, 8, Desk::kGrey, 2, 2, 102);
   c.noise = 3;
+  c.ci = true;
   t.push_back(c);
   c = base("noise10", "sensor noise, sigma 10 at mid grey (night, analog gain)", 24, 8,
            Desk::kCloth, 3, 6, 103);
@@ -138,6 +151,7 @@ std::vector<ClipSetup> make_table() {
            Desk::kGrey, 4, 9, 105);
   c.noise = 6;
   c.blotch = true;
+  c.ci = true;
   t.push_back(c);
   c = base("aestep", "auto-exposure steps of 10-40 % over 200-500 ms after each turn", 30, 8,
            Desk::kWood, 4, 16, 106);
@@ -153,16 +167,20 @@ std::vector<ClipSetup> make_table() {
   t.push_back(c);
   c = base("drift", "slow exposure drift, 15 %, period of seconds", 24, 7, Desk::kGrey, 1, 3, 108);
   c.drift = 0.15;
+  c.ci = true;
   t.push_back(c);
   c = base("flicker", "100 Hz lamp flicker rolling through the rows, 8 %", 30, 7, Desk::kWood, 2,
            11, 109);
   c.flicker = 0.08;
+  c.ci = true;
   t.push_back(c);
   c = base("shake07", "handheld: tremor and drift of 0.7 px", 30, 7, Desk::kCloth, 3, 7, 110);
   c.shake = 0.7;
+  c.ci = true;
   t.push_back(c);
   c = base("shake25", "handheld: tremor and drift of 2.5 px", 30, 7, Desk::kWood, 0, 14, 111);
   c.shake = 2.5;
+  c.ci = true;
   t.push_back(c);
   c = base("bump", "0.7 px shake and a bump of the phone (5-15 px, stays) during rests", 24, 4,
            Desk::kGrey, 2, 18, 112);
@@ -179,10 +197,12 @@ std::vector<ClipSetup> make_table() {
   c.shadow = true;
   c.rest_min = 3;
   c.rest_max = 5;
+  c.ci = true;
   t.push_back(c);
   c = base("curl", "leaves landing curled near the gutter, settling over 1-2 s", 24, 7, Desk::kGrey,
            3, 12, 114);
   c.curl = true;
+  c.ci = true;
   t.push_back(c);
   c = base("handrest", "a hand resting on the new page for seconds, fidgeting", 24, 7, Desk::kCloth,
            4, 1, 115);
@@ -203,6 +223,7 @@ std::vector<ClipSetup> make_table() {
   c.turn_max = 0.7;
   c.rest_min = 1.0;
   c.rest_max = 1.2;
+  c.ci = true;
   t.push_back(c);
   c = base("screen", "a tablet beside the book playing a video", 15, 6, Desk::kWood, 0, 8, 118);
   c.width = 1280;

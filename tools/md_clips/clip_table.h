@@ -46,7 +46,7 @@ struct ClipSetup {
   double length = 0;         // seconds; when set, the last page's rest is fitted to it
   int first_page = 0;        // the first page image the book opens at
   bool place_print = false;  // the print placed on the page afresh (a drawn set)
-  bool ci = false;           // in the short set CI scores
+  bool ci = false;           // in the short set the test command scores
   uint32_t seed = 1;
 
   std::string name() const;  // condition-WxH-fps
