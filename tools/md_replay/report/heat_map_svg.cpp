@@ -135,9 +135,10 @@ void legend(const Scale& s, double y, std::string* svg) {
             ramp((i + 0.5) / 20) + "\"/>\n";
   *svg += text(x0, y0 + 24, "", std::to_string(s.lo));
   *svg += text(x0 + bar, y0 + 24, "text-anchor=\"end\"", std::to_string(s.hi));
-  *svg += text(x0 + bar + 10, y0 + 9, "",
-               "colour: caught \u2212 false \u2212 duplicates, from 0 to every page (" +
-                   std::to_string(s.hi) + ") caught");
+  // Two lines beside the bar, so that the narrowest map (640 wide) holds them.
+  *svg += text(x0 + bar + 10, y0 + 9, "", "colour: caught \u2212 false \u2212 duplicates,");
+  *svg += text(x0 + bar + 10, y0 + 23, "",
+               "from 0 to every page (" + std::to_string(s.hi) + ") caught");
   *svg += "</g>\n";
 }
 
