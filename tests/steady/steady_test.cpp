@@ -504,6 +504,52 @@ TEST(SteadySettle, ACreepingLeafIsSentOnceItLiesFlat) {
   }
 }
 
+// Under fresh sensor noise each frame (about 3 levels RMS): the creep
+// watch's running average keeps the noise's share of it and finds no creep
+// on a still page, which is sent within a settle and a frame of coming to
+// rest (at 30 and 15 fps, as without the watch); a leaf sinking flat as
+// above is still held until it lies flat.
+TEST(SteadySettle, UnderNoiseAStillPageIsSentWithinASettleAndACreepingLeafOnceFlat) {
+  const auto noisy = [](Shot s, int k) {
+    s.noise = 5;
+    s.noiseSeed = uint32_t(k + 1);
+    return s;
+  };
+  for (int fps : {30, 15})
+    for (int watch = 1; watch >= 0; --watch) {
+      SCOPED_TRACE(testing::Message() << fps << " fps, " << (watch ? "creep watch" : "without"));
+      SteadySettingsQM s = defaults();
+      if (!watch) s.creepLevel = 0;
+      Camera cam(s, fps);
+      cam.turn(1);
+      const int64_t still = cam.t;
+      for (int k = 0; k < 3 * fps / 2; ++k) cam.show(noisy(page(1), k), 1000 / fps);
+      ASSERT_EQ(cam.sends.size(), 1u);
+      EXPECT_LE(cam.sends[0] - still, s.settleMs + 2 * (1000 / fps));
+    }
+  for (int watch = 1; watch >= 0; --watch) {
+    SCOPED_TRACE(watch ? "creeping, creep watch" : "creeping, without");
+    SteadySettingsQM s = defaults();
+    if (!watch) s.creepLevel = 0;
+    Camera cam(s);
+    cam.turn(1);
+    constexpr int kCreepFrames = 12;
+    show_frames(cam, kCreepFrames, [&](int k) {
+      Shot lifted = page(1);
+      lifted.shadeX0 = 400;
+      lifted.shade = 0.011 * (kCreepFrames - k) / kCreepFrames;
+      return noisy(lifted, k);
+    });
+    const int64_t flat = cam.t;
+    show_frames(cam, 45, [&](int k) { return noisy(page(1), kCreepFrames + k); });
+    ASSERT_EQ(cam.sends.size(), 1u);
+    if (watch)
+      EXPECT_GE(cam.sends[0], flat);
+    else
+      EXPECT_LT(cam.sends[0], flat) << "sent while the leaf still sank";
+  }
+}
+
 // Leaves whose lifted edge sinks at a steady pace, fast and slow, then lies
 // flat. At the creep's pace the settle waits twice the time the creep took to
 // pass the level: the leaf is not sent while it sinks (for 2 s at the
