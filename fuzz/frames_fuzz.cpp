@@ -53,6 +53,25 @@ int64_t needed_length(int w, int h, int code) {
   }
 }
 
+// Bytes of the grey image the toolkit's conversion would make for these
+// claims: the frame's own for grey, 4:2:0 and packed 4:2:2, h * (3*w + w%4)
+// for BGR/RGB and for a code without a layout. A frame whose grey image
+// would pass 32 bits is refused whole, even when the buffer is small.
+int64_t grey_image_bytes(int w, int h, int code) {
+  const int64_t px = int64_t(w) * h;
+  switch (code) {
+    case QM_CV_GRAY2GRAY:
+      return px;
+    case QM_CV_YUV2GRAY_420:
+      return px * 3 / 2;
+    case QM_CV_YUV2GRAY_UYVY:
+    case QM_CV_YUV2GRAY_YUY2:
+      return px * 2;
+    default:
+      return px * 3 + int64_t(w % 4) * h;
+  }
+}
+
 bool has_layout(int code) {
   for (int c : kCodes)
     if (c == code && c != 42) return true;
@@ -145,7 +164,8 @@ void run_frame(MotionDetection& md, Input& in, int64_t& clock) {
   if (too_costly(md, f)) return;
   const int64_t claimed = claimed_length(f.w, f.h, f.ch, f.code);
   if (claimed > qmfuzz::kMaxBuffer) return;
-  const bool readable = claimed >= 0 && claimed >= needed_length(f.w, f.h, f.code);
+  const bool readable = claimed >= 0 && claimed >= needed_length(f.w, f.h, f.code) &&
+                        grey_image_bytes(f.w, f.h, f.code) <= INT32_MAX;
 
   // Claims that describe no frame get an empty buffer: any byte read is a fault.
   Buffer frame(claimed > 0 ? size_t(claimed) : 0);
